@@ -1,0 +1,93 @@
+// The one seam between the tools and the operating system: files, the
+// directory search, the clock, a heap with explicit sizes and standard
+// output. Everything above it is portable and runs against a fake in tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fv {
+
+enum class OpenMode { ReadOnly, ReadWrite };
+enum class SeekOrigin { Start, Current, End };
+
+// An open file in binary mode. Each operation leaves its error code for
+// lastError(): 0 when it succeeded, also when a read came up short at the
+// end of the file.
+class File {
+ public:
+  virtual ~File() = default;
+  // Up to n bytes: the count, 0 at the end of the file, -1 on failure.
+  virtual int32_t read(uint8_t* buffer, uint32_t n) = 0;
+  // The count written, -1 on failure. A write never shortens the file.
+  virtual int32_t write(const uint8_t* data, uint32_t n) = 0;
+  // The new position, or -1. Positions are 32-bit; seeking past the end is
+  // allowed and a read there gives 0 bytes.
+  virtual int64_t seek(int64_t offset, SeekOrigin origin) = 0;
+  // Cuts the file short so that its length becomes `length`.
+  virtual bool cut(uint32_t length) = 0;
+  // Flushes what is pending; false when that failed.
+  virtual bool close() = 0;
+  virtual int lastError() const = 0;
+};
+
+// What the directory search reports of one matching file.
+struct MatchInfo {
+  uint8_t attribute = 0;
+  uint16_t time = 0;  // DosTime of the last change
+  uint16_t date = 0;  // DosDate of the last change
+  uint32_t size = 0;
+  std::string name;  // bare name, as the messages print it
+  std::string path;  // the name inside the folder that was searched
+};
+
+// One running search: hands out the matches one at a time.
+class DirSearch {
+ public:
+  virtual ~DirSearch() = default;
+  virtual bool next(MatchInfo& match) = 0;
+};
+
+struct LocalTime {
+  int year = 0;
+  int month = 0;  // 1..12
+  int day = 0;    // 1..31
+  int hours = 0;
+  int minutes = 0;
+  int seconds = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Null when the file cannot be opened in that mode.
+  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+
+  // Normal files only: no folders, hidden or system files, or volume labels.
+  virtual std::unique_ptr<DirSearch> search(std::string_view pattern,
+                                            uint8_t attributeMask) = 0;
+
+  virtual LocalTime localTime() = 0;
+
+  // A block of n bytes, or null when the heap is exhausted.
+  virtual void* allocate(size_t n) = 0;
+  // Takes back a block with the size it was handed out with; false (and the
+  // memory untouched) for any address or size it did not hand out.
+  virtual bool release(void* block, size_t n) = 0;
+
+  virtual void writeOut(std::string_view text) = 0;
+  virtual void flushOut() = 0;
+};
+
+}  // namespace fv
+
+namespace fv {
+
+// The platform the programs run on, made at first use.
+Platform& hostPlatform();
+
+}  // namespace fv

@@ -1,0 +1,239 @@
+// The platform layer for POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "common/sized_heap.h"
+#include "common/wildcard.h"
+
+namespace fv {
+namespace {
+
+constexpr uint8_t ATTR_READ_ONLY = 0x01;
+constexpr uint8_t ATTR_ARCHIVE = 0x20;
+constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
+
+class PosixFile final : public File {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int32_t read(uint8_t* buffer, uint32_t n) override {
+    uint32_t done = 0;
+    while (done < n) {
+      ssize_t got = ::read(fd_, buffer + done, n - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return fail();
+      if (got == 0) break;
+      done += static_cast<uint32_t>(got);
+    }
+    error_ = 0;
+    return static_cast<int32_t>(done);
+  }
+
+  int32_t write(const uint8_t* data, uint32_t n) override {
+    uint32_t done = 0;
+    while (done < n) {
+      ssize_t put = ::write(fd_, data + done, n - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return fail();
+      done += static_cast<uint32_t>(put);
+    }
+    error_ = 0;
+    return static_cast<int32_t>(done);
+  }
+
+  int64_t seek(int64_t offset, SeekOrigin origin) override {
+    off_t base = 0;
+    if (origin == SeekOrigin::Current) base = ::lseek(fd_, 0, SEEK_CUR);
+    if (origin == SeekOrigin::End) base = ::lseek(fd_, 0, SEEK_END);
+    if (base < 0) return fail();
+    int64_t target = static_cast<int64_t>(base) + offset;
+    if (target < 0 || target > MAX_POSITION) {
+      error_ = EINVAL;
+      return -1;
+    }
+    if (::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) return fail();
+    error_ = 0;
+    return target;
+  }
+
+  bool cut(uint32_t length) override {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      fail();
+      return false;
+    }
+    error_ = 0;
+    return true;
+  }
+
+  bool close() override {
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+      fail();
+      return false;
+    }
+    error_ = 0;
+    return true;
+  }
+
+  int lastError() const override { return error_; }
+
+ private:
+  int fail() {
+    error_ = errno;
+    return -1;
+  }
+
+  int fd_;
+  int error_ = 0;
+};
+
+// An owner write bit that is clear makes the file read-only, as the old
+// platform's attribute did: opening it for writing fails even for root.
+bool ownerMayWrite(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+void stampsOf(time_t when, MatchInfo& match) {
+  struct tm local;
+  if (::localtime_r(&when, &local) == nullptr || local.tm_year < 80) return;
+  match.date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
+                                     local.tm_mday);
+  match.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
+                                     (local.tm_sec / 2));
+}
+
+class PosixSearch final : public DirSearch {
+ public:
+  explicit PosixSearch(std::vector<MatchInfo> matches) : matches_(std::move(matches)) {}
+
+  bool next(MatchInfo& match) override {
+    if (nextIndex_ >= matches_.size()) return false;
+    match = matches_[nextIndex_++];
+    return true;
+  }
+
+ private:
+  std::vector<MatchInfo> matches_;
+  size_t nextIndex_ = 0;
+};
+
+// Hidden names (a leading dot) and anything but a regular file never match.
+bool describeEntry(const std::string& folder, const char* name, MatchInfo& match) {
+  if (name[0] == '.') return false;
+  match.name = name;
+  match.path = folder + name;
+  struct stat st;
+  if (::stat(match.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  match.attribute = ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READ_ONLY);
+  match.size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, MAX_POSITION));
+  stampsOf(st.st_mtime, match);
+  return true;
+}
+
+std::vector<MatchInfo> listMatches(std::string_view pattern) {
+  std::string folder(patternFolder(pattern));
+  std::string_view namePattern = patternName(pattern);
+  std::vector<MatchInfo> matches;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return matches;
+  while (struct dirent* entry = ::readdir(dir)) {
+    MatchInfo match;
+    if (wildcardMatch(namePattern, entry->d_name) && describeEntry(folder, entry->d_name, match))
+      matches.push_back(std::move(match));
+  }
+  ::closedir(dir);
+  std::sort(matches.begin(), matches.end(),
+            [](const MatchInfo& a, const MatchInfo& b) { return a.name < b.name; });
+  return matches;
+}
+
+class PosixPlatform final : public Platform {
+ public:
+  PosixPlatform() : toTerminal_(::isatty(STDOUT_FILENO) == 1) {}
+  ~PosixPlatform() override { flushOut(); }
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    int fd = ::open(path.c_str(), (mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (mode == OpenMode::ReadWrite && !ownerMayWrite(fd)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
+    return std::make_unique<PosixSearch>(listMatches(pattern));
+  }
+
+  LocalTime localTime() override {
+    time_t now = ::time(nullptr);
+    struct tm local;
+    ::localtime_r(&now, &local);
+    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour,        local.tm_min,     local.tm_sec};
+  }
+
+  void* allocate(size_t n) override { return heap_.allocate(n); }
+  bool release(void* block, size_t n) override { return heap_.release(block, n); }
+
+  // Unbuffered on a terminal; otherwise gathered into large writes.
+  void writeOut(std::string_view text) override {
+    if (toTerminal_) {
+      writeAll(text.data(), text.size());
+      return;
+    }
+    if (pending_.size() + text.size() > OUT_BUFFER_SIZE) flushOut();
+    if (text.size() >= OUT_BUFFER_SIZE) {
+      writeAll(text.data(), text.size());
+      return;
+    }
+    pending_.append(text);
+  }
+
+  void flushOut() override {
+    writeAll(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+
+ private:
+  static constexpr size_t OUT_BUFFER_SIZE = 1 << 16;
+
+  static void writeAll(const char* data, size_t n) {
+    while (n > 0) {
+      ssize_t put = ::write(STDOUT_FILENO, data, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return;  // nowhere left to say it
+      data += put;
+      n -= static_cast<size_t>(put);
+    }
+  }
+
+  bool toTerminal_;
+  std::string pending_;
+  SizedHeap heap_;
+};
+
+}  // namespace
+
+Platform& hostPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+}  // namespace fv

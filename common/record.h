@@ -1,0 +1,79 @@
+// The record stream of a database file: the 12-byte record header in front
+// of every record, and the file header record that opens the file.
+//
+//   record header (12 bytes)         file header body (36 bytes)
+//   +0  u32 id                       +0   u16 version (must be 5)
+//   +4  i16 kind                     +2   u16 dbType
+//   +6  u16 length of the body       +4   10 bytes carried unchanged
+//   +8  u16 date (DosDate)           +14  22 bytes name, NUL-terminated
+//   +10 u16 time (DosTime)
+//
+// The first record is the file header record, so the second record of
+// every database file begins at offset 48.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/platform.h"
+
+namespace fv {
+
+constexpr size_t RECORD_HEADER_SIZE = 12;
+constexpr size_t RH_ID = 0;
+constexpr size_t RH_KIND = 4;
+constexpr size_t RH_LENGTH = 6;
+constexpr size_t RH_DATE = 8;
+constexpr size_t RH_TIME = 10;
+
+constexpr size_t FILE_HEADER_SIZE = 36;
+constexpr size_t FH_VERSION = 0;
+constexpr size_t FH_DB_TYPE = 2;
+constexpr size_t FH_NAME = 14;
+constexpr size_t FILE_NAME_SIZE = 22;
+constexpr uint16_t FILE_VERSION = 5;
+constexpr uint32_t FIRST_RECORD_OFFSET = RECORD_HEADER_SIZE + FILE_HEADER_SIZE;
+
+enum RecordKind : int16_t { Header = 0, Base = 1, Key = 2, Free = 3, Template = 5 };
+
+struct RecordHeader {
+  uint32_t id = 0;
+  int16_t kind = 0;
+  uint16_t length = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+
+// The 36 bytes as read, so that a rewrite carries every byte along.
+struct FileHeader {
+  std::array<uint8_t, FILE_HEADER_SIZE> bytes{};
+
+  uint16_t version() const;
+  uint16_t dbType() const;
+  void setDbType(uint16_t dbType);
+  // The name up to its NUL, never beyond the 22 bytes of its field.
+  std::string_view name() const;
+};
+
+RecordHeader decodeRecordHeader(std::span<const uint8_t, RECORD_HEADER_SIZE> bytes);
+void encodeRecordHeader(const RecordHeader& header, std::span<uint8_t, RECORD_HEADER_SIZE> bytes);
+
+// Reads 12 bytes at the current position: 0 to 12 for what came, -1 when
+// the read failed.
+int readRecordHeader(File& file, RecordHeader& header);
+
+// Writes the 12 header bytes at the current position: true when all went.
+bool writeRecordHeader(File& file, const RecordHeader& header);
+
+// The acceptance rule, applied at offset 0: a whole 12-byte header of kind
+// 0 and length 36, then a whole 36-byte body of version 5. On true the file
+// is at offset 48. Prints nothing.
+bool readFileHeader(File& file, RecordHeader& header, FileHeader& fileHeader);
+
+// The text that names a database type on the cleaner's "Type:" line.
+const char* databaseTypeText(uint16_t dbType);
+
+}  // namespace fv

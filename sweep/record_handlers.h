@@ -1,0 +1,34 @@
+// The record handlers of the cleaner's walk, one per record kind.
+//
+// A handler is called with the file positioned at the start of the body and
+// a buffer of length + 1 bytes, or none when it could not be had. On every
+// path it leaves the file right behind the body, at the body start + length,
+// and it never changes the header. It may leave anything in the buffer: the
+// copy step reads the body again from the file.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform.h"
+#include "common/record.h"
+#include "sweep/sweep_context.h"
+
+namespace fv {
+
+using RecordHandler = void (*)(SweepContext& ctx, File& file, const RecordHeader& header,
+                               uint8_t* buffer);
+
+void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
+void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
+void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
+void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header,
+                        uint8_t* buffer);
+void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
+
+// Seeks `length` bytes forward from the body start.
+void skipBody(File& file, const RecordHeader& header);
+
+// " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
+void printStamp(SweepContext& ctx, const RecordHeader& header);
+
+}  // namespace fv
