@@ -18,7 +18,7 @@ class FakeFile final : public File {
       : owner_(owner), bytes_(std::move(bytes)), writable_(writable) {}
 
   int32_t read(uint8_t* buffer, uint32_t n) override {
-    if (owner_.nextOperationFails()) return fail();
+    if (owner_.nextOperationFails(FileOp::Read)) return fail();
     uint64_t available = position_ < bytes_->size() ? bytes_->size() - position_ : 0;
     uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(n, available));
     if (count > 0) std::memcpy(buffer, bytes_->data() + position_, count);
@@ -29,7 +29,7 @@ class FakeFile final : public File {
 
   int32_t write(const uint8_t* data, uint32_t n) override {
     uint32_t count = n;
-    bool failing = owner_.nextOperationFails();
+    bool failing = owner_.nextOperationFails(FileOp::Write);
     if (!writable_) return fail();
     if (failing) {
       count = std::min(n, owner_.shortWriteBytes());
@@ -47,7 +47,7 @@ class FakeFile final : public File {
   }
 
   int64_t seek(int64_t offset, SeekOrigin origin) override {
-    if (owner_.nextOperationFails()) return fail();
+    if (owner_.nextOperationFails(FileOp::Seek)) return fail();
     int64_t base = origin == SeekOrigin::Start     ? 0
                    : origin == SeekOrigin::Current ? static_cast<int64_t>(position_)
                                                    : static_cast<int64_t>(bytes_->size());
@@ -62,7 +62,7 @@ class FakeFile final : public File {
   }
 
   bool cut(uint32_t length) override {
-    if (owner_.nextOperationFails() || !writable_) {
+    if (owner_.nextOperationFails(FileOp::Cut) || !writable_) {
       fail();
       return false;
     }
@@ -116,9 +116,11 @@ const Bytes& FakePlatform::file(const std::string& path) const {
   return *it->second.bytes;
 }
 
-bool FakePlatform::nextOperationFails() {
+bool FakePlatform::nextOperationFails(FileOp op) {
   ++operations_;
-  return failing_.count(operations_) != 0 || (failFrom_ > 0 && operations_ >= failFrom_);
+  long nth = ++countByKind_[op];
+  return failing_.count(operations_) != 0 || (failFrom_ > 0 && operations_ >= failFrom_) ||
+         failingByKind_.count({op, nth}) != 0 || failingKinds_.count(op) != 0;
 }
 
 std::unique_ptr<File> FakePlatform::open(const std::string& path, OpenMode mode) {

@@ -17,6 +17,8 @@ namespace fv::test {
 
 using Bytes = std::vector<uint8_t>;
 
+enum class FileOp { Read, Write, Seek, Cut };
+
 struct FakeEntry {
   std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
   bool readOnly = false;
@@ -36,6 +38,9 @@ class FakePlatform final : public Platform {
   void failOperation(long number) { failing_.insert(number); }
   void failOperationsFrom(long number) { failFrom_ = number; }
   void setShortWriteBytes(uint32_t n) { shortWriteBytes_ = n; }
+  // The same by kind: the nth read (from 1), or every cut.
+  void failNth(FileOp op, long n) { failingByKind_.insert({op, n}); }
+  void failEvery(FileOp op) { failingKinds_.insert(op); }
   long operationCount() const { return operations_; }
 
   // The heap refuses the Nth request (from 1), or every request once the
@@ -58,13 +63,16 @@ class FakePlatform final : public Platform {
   void flushOut() override { ++flushes_; }
 
   // Called by the fake files: true when this operation is to fail.
-  bool nextOperationFails();
+  bool nextOperationFails(FileOp op);
   uint32_t shortWriteBytes() const { return shortWriteBytes_; }
 
  private:
   std::map<std::string, FakeEntry> files_;
   std::set<long> failing_;
   long failFrom_ = 0;
+  std::set<std::pair<FileOp, long>> failingByKind_;
+  std::set<FileOp> failingKinds_;
+  std::map<FileOp, long> countByKind_;
   long operations_ = 0;
   uint32_t shortWriteBytes_ = 0;
   std::set<long> failingAllocations_;

@@ -1,0 +1,93 @@
+#include "sweep/body_dumps.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "common/format.h"
+
+namespace fv {
+
+void dumpText(Platform& sys, const char* text) {
+  // The counter rules make the first line 79 characters, a wrapped line 80
+  // and a line behind a line end of the text 78: the character printed right
+  // behind an inserted line end is not counted, the text's own line end is.
+  int counter = 0;
+  const char* runStart = text;
+  const char* p = text;
+  for (; *p != '\0'; ++p) {
+    if (*p == '\n') counter = 0;
+    if (++counter == TEXT_WRAP_COLUMN) {
+      sys.writeOut(std::string_view(runStart, static_cast<size_t>(p - runStart)));
+      sys.writeOut("\n");
+      runStart = p;
+      counter = 0;
+    }
+  }
+  sys.writeOut(std::string_view(runStart, static_cast<size_t>(p - runStart)));
+  sys.writeOut("\n");
+}
+
+std::optional<size_t> nextFieldValue(std::span<const uint8_t> body, size_t position,
+                                     uint16_t* fieldNumber, uint16_t* valueLength) {
+  if (position >= body.size() || body[position] == 0) return std::nullopt;
+  if (body.size() - position < FIELD_VALUE_HEADER_SIZE) return std::nullopt;
+  uint16_t b0 = body[position];
+  uint16_t b1 = body[position + 1];
+  uint16_t b2 = body[position + 2];
+  if (valueLength != nullptr) *valueLength = static_cast<uint16_t>((b0 & 0x7F) + 128 * (b2 & 0x07));
+  if (fieldNumber != nullptr)
+    *fieldNumber = static_cast<uint16_t>((b1 & 0x7F) + 128 * ((b2 & 0x78) >> 3));
+  return position + FIELD_VALUE_HEADER_SIZE;
+}
+
+namespace {
+
+// The value up to its first NUL, in a block of its own as the listing has
+// always made it; no block, no line.
+void printFieldValue(Platform& sys, uint16_t fieldNumber, std::span<const uint8_t> value) {
+  size_t blockSize = value.size() + 1;
+  auto* copy = static_cast<char*>(sys.allocate(blockSize));
+  if (copy == nullptr) return;
+  size_t n = 0;
+  while (n < value.size() && value[n] != 0) {
+    copy[n] = static_cast<char>(value[n]);
+    ++n;
+  }
+  copy[n] = '\0';
+  print(sys, "  FLD:%03d LEN:%03d VAL:%s\n", static_cast<int16_t>(fieldNumber),
+        static_cast<int16_t>(value.size()), static_cast<const char*>(copy));
+  sys.release(copy, blockSize);
+}
+
+}  // namespace
+
+void dumpFieldValues(Platform& sys, std::span<const uint8_t> body) {
+  size_t position = 0;
+  uint16_t fieldNumber = 0;
+  uint16_t valueLength = 0;
+  while (auto value = nextFieldValue(body, position, &fieldNumber, &valueLength)) {
+    if (body.size() - *value < valueLength) return;
+    printFieldValue(sys, fieldNumber, body.subspan(*value, valueLength));
+    position = *value + valueLength;
+  }
+}
+
+void dumpHex(Platform& sys, std::span<const uint8_t> body) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  char line[HEX_BYTES_PER_LINE * 3 + 1];
+  size_t used = 0;
+  for (size_t i = 0; i < body.size(); ++i) {
+    line[used++] = DIGITS[body[i] >> 4];
+    line[used++] = DIGITS[body[i] & 0x0F];
+    line[used++] = ' ';
+    if ((i + 1) % HEX_BYTES_PER_LINE == 0) {
+      line[used++] = '\n';
+      sys.writeOut(std::string_view(line, used));
+      used = 0;
+    }
+  }
+  line[used++] = '\n';
+  sys.writeOut(std::string_view(line, used));
+}
+
+}  // namespace fv

@@ -1,0 +1,126 @@
+#include "sweep/sweep_file.h"
+
+#include <memory>
+
+#include "common/format.h"
+#include "common/record.h"
+#include "sweep/compactor.h"
+#include "sweep/record_handlers.h"
+
+namespace fv {
+namespace {
+
+// Per-file counters, 16 bits as the totals line prints them.
+struct Counters {
+  uint16_t total = 0;
+  uint16_t base = 0;
+  uint16_t key = 0;
+  uint16_t free = 0;
+  uint16_t other = 0;
+  uint16_t freeSpace = 0;
+};
+
+RecordHandler handlerFor(int16_t kind) {
+  switch (kind) {
+    case Base: return listBaseRecord;
+    case Key: return listKeyRecord;
+    case Free: return listFreeRecord;
+    case Template: return listTemplateRecord;
+    default: return listOtherRecord;
+  }
+}
+
+void count(Counters& counters, const RecordHeader& header) {
+  switch (header.kind) {
+    case Base: ++counters.base; break;
+    case Key: ++counters.key; break;
+    case Free:
+      ++counters.free;
+      counters.freeSpace = static_cast<uint16_t>(counters.freeSpace + header.length);
+      break;
+    default: ++counters.other; break;
+  }
+}
+
+void printFileLines(SweepContext& ctx, const MatchInfo& match) {
+  print(ctx.sys, " \n");
+  print(ctx.sys, "Processing Folvex file:%s  Name:%s\n", match.name, ctx.fileHeader.name());
+  print(ctx.sys, "Type:");
+  print(ctx.sys, "%s\n", databaseTypeText(ctx.fileHeader.dbType()));
+}
+
+// Lists, counts and (when compacting) copies one record whose header has
+// been read at recordPosition.
+void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
+                 uint32_t recordPosition, Compactor& compactor) {
+  size_t bufferSize = static_cast<size_t>(header.length) + 1;
+  auto* buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
+  handlerFor(header.kind)(ctx, file, header, buffer);
+  if (staysInFile(header.kind)) compactor.keepRecord(recordPosition, header, buffer);
+  if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
+}
+
+// Walks the records from offset 48 to the end of the stream. Gives the count
+// of the header read that ended the walk: 0 at a clean end, 1 to 11 for a
+// partial header, -1 when the file failed.
+int walkRecords(SweepContext& ctx, File& file, Counters& counters, Compactor& compactor) {
+  uint32_t recordPosition = FIRST_RECORD_OFFSET;
+  for (;;) {
+    if (ctx.flags.showPositions && !ctx.flags.quiet) print(ctx.sys, "@%06lx ", recordPosition);
+    // Every record is read from where the stream says it begins, whatever
+    // a handler's or the copy step's last seek did.
+    RecordHeader header;
+    bool positioned = file.seek(recordPosition, SeekOrigin::Start) == recordPosition;
+    int got = positioned ? readRecordHeader(file, header) : -1;
+    if (got != static_cast<int>(RECORD_HEADER_SIZE)) {
+      // A failed read says nothing about what lies behind it: keep it all.
+      if (got < 0) compactor.stopAt(recordPosition);
+      return got;
+    }
+    count(counters, header);
+    sweepRecord(ctx, file, header, recordPosition, compactor);
+    ++counters.total;
+    recordPosition += RECORD_HEADER_SIZE + header.length;
+  }
+}
+
+void printTotals(SweepContext& ctx, const Counters& c) {
+  print(ctx.sys, "Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
+        static_cast<int16_t>(c.total), static_cast<int16_t>(c.base),
+        static_cast<int16_t>(c.key), static_cast<int16_t>(c.free),
+        static_cast<int16_t>(c.other), static_cast<int16_t>(c.freeSpace));
+}
+
+}  // namespace
+
+int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
+  std::unique_ptr<File> file =
+      sys.open(match.path, flags.compact ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+  if (!file) {
+    print(sys, "Couldn't open %s\n", match.name);
+    return 0;
+  }
+  SweepContext ctx{sys, flags, {}};
+  RecordHeader header;
+  if (!readFileHeader(*file, header, ctx.fileHeader)) {
+    print(sys, "%s is not a Folvex file\n", match.name);
+    file->close();
+    return 0;
+  }
+  print(sys, "Reading....\n");
+  Compactor compactor(sys, *file, flags.compact);
+  printFileLines(ctx, match);
+
+  Counters counters;
+  int ended = walkRecords(ctx, *file, counters, compactor);
+  if (ended != 0) print(sys, "** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
+  if (flags.showPositions && !flags.quiet) print(sys, "EOF\n");
+  printTotals(ctx, counters);
+  compactor.finish();
+  if (!file->close())
+    print(sys, "** couldn't close %s - error code:%d **\n", match.name,
+          static_cast<int16_t>(file->lastError()));
+  return 1;
+}
+
+}  // namespace fv

@@ -1,0 +1,67 @@
+// Builds database files byte by byte for tests, the sample database and the
+// benchmark: a header record, then any records, then any stray bytes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace fv::test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RecordSpec {
+  int16_t kind = 0;
+  Bytes body;
+  uint32_t id = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+};
+
+class FixtureWriter {
+ public:
+  explicit FixtureWriter(uint16_t dbType, std::string_view name = "TEST DATA");
+
+  FixtureWriter& record(const RecordSpec& spec);
+  FixtureWriter& record(int16_t kind, Bytes body, uint32_t id = 0);
+  // A record whose header declares `length` but whose body is cut short.
+  FixtureWriter& cutShort(int16_t kind, uint16_t length, size_t bytesPresent, uint32_t id = 0);
+  FixtureWriter& raw(const Bytes& bytes);
+  // Overwrites the header record's fields, for files that must be refused.
+  FixtureWriter& headerKind(int16_t kind);
+  FixtureWriter& headerLength(uint16_t length);
+  FixtureWriter& version(uint16_t version);
+
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  Bytes bytes_;
+};
+
+// The 12 header bytes and the body of one record.
+Bytes recordBytes(const RecordSpec& spec);
+
+// One field value: its 3-byte header and the value's bytes.
+Bytes fieldValue(uint16_t fieldNumber, std::string_view value);
+
+Bytes textBytes(std::string_view text);
+Bytes concat(std::initializer_list<Bytes> parts);
+
+}  // namespace fv::test
+
+namespace fv::test {
+
+// The records behind the header record, and whether the stream ends exactly
+// at the end of the bytes (no partial header, no body cut short).
+struct StreamContents {
+  std::vector<RecordSpec> records;
+  bool endsCleanly = false;
+};
+StreamContents readStream(const Bytes& file);
+
+// The records that are not Free, in order: what compaction must keep.
+std::vector<RecordSpec> nonFreeRecords(const Bytes& file);
+
+bool operator==(const RecordSpec& a, const RecordSpec& b);
+
+}  // namespace fv::test

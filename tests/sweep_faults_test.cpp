@@ -1,0 +1,143 @@
+// The cleaner against a file system that fails: whatever operation fails,
+// no record is lost, the file stays a record stream and the failure is said.
+#include <gtest/gtest.h>
+
+#include "common/record.h"
+#include "sweep/sweep_file.h"
+#include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
+
+namespace fv::test {
+namespace {
+
+const RecordSpec A{Base, textBytes("alpha record"), 1};
+const RecordSpec F{Free, Bytes(20, 0xEE), 2};
+const RecordSpec B{Base, textBytes("bravo"), 3};
+const RecordSpec C{Base, textBytes("charlie"), 4};
+
+Bytes fileOf(std::initializer_list<RecordSpec> records) {
+  FixtureWriter w(100, "FAULTS");
+  for (const RecordSpec& r : records) w.record(r);
+  return w.bytes();
+}
+
+struct Sweep {
+  FakePlatform sys;
+  SwitchFlags flags;
+
+  explicit Sweep(const Bytes& file) { sys.addFile("DATA.FVD", file); }
+  std::string run() {
+    MatchInfo match;
+    match.name = match.path = "DATA.FVD";
+    sweepFile(sys, flags, match);
+    return sys.out();
+  }
+  const Bytes& file() { return sys.file("DATA.FVD"); }
+};
+
+void expectKept(const Bytes& file, const std::vector<RecordSpec>& kept) {
+  StreamContents stream = readStream(file);
+  EXPECT_TRUE(stream.endsCleanly);
+  EXPECT_EQ(nonFreeRecords(file), kept);
+}
+
+TEST(SweepFaults, FailedWriteStopsCompactionAndKeepsEveryRecord) {
+  for (uint32_t shortBytes : {0u, 5u}) {
+    Sweep s(fileOf({A, F, B, C}));
+    s.sys.setShortWriteBytes(shortBytes);
+    s.sys.failNth(FileOp::Write, 1);  // B's header, the first record to move
+    std::string out = s.run();
+    EXPECT_NE(out.find("** write failed at 000048 - error code:5; compaction stopped **\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                       "** File not compressed: compaction stopped at 000068 **\n"),
+              std::string::npos) << out;
+    EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
+    expectKept(s.file(), {A, B, C});
+  }
+}
+
+// The record moves into a gap smaller than itself, so a write that fails
+// half-way has already damaged its old place: it is put back from memory.
+TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
+  const RecordSpec smallFree{Free, Bytes(4, 0), 5};
+  const RecordSpec big{Base, Bytes(40, 'b'), 6};
+  Bytes before = fileOf({smallFree, big});
+  Sweep s(before);
+  s.sys.setShortWriteBytes(10);
+  s.sys.failNth(FileOp::Write, 2);  // the body, after the header went out
+  s.run();
+  EXPECT_EQ(s.file().size(), before.size());
+  expectKept(s.file(), {big});
+}
+
+TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
+  Sweep s(fileOf({A, F, B, C}));
+  s.sys.failNth(FileOp::Read, 8);  // C's header
+  std::string out = s.run();
+  EXPECT_NE(out.find("** WARNING: -1 bytes not read **\n"
+                     "Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                     "** File not compressed: compaction stopped at 000079 **\n"),
+            std::string::npos) << out;
+  EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
+  expectKept(s.file(), {A, B, C});
+  // B moved down, the gap behind it became free space.
+  EXPECT_EQ(readStream(s.file()).records[1], B);
+}
+
+TEST(SweepFaults, FailedBodyReadLeavesTheRecordInPlace) {
+  Sweep s(fileOf({A, F, B, C}));
+  s.sys.failNth(FileOp::Read, 7);  // B's body, read again to be copied
+  std::string out = s.run();
+  EXPECT_NE(out.find("** read failed at 000074 - error code:5; compaction stopped **\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"),
+            std::string::npos);
+  EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
+  expectKept(s.file(), {A, B, C});
+  EXPECT_EQ(readStream(s.file()).records[2], B);  // behind the free space, where it was
+}
+
+TEST(SweepFaults, FailedCutTurnsTheTailIntoFreeRecords) {
+  Sweep s(fileOf({A, F, B, C}));
+  s.sys.failEvery(FileOp::Cut);
+  std::string out = s.run();
+  EXPECT_NE(out.find("** couldn't cut the file short at 00006C - error code:5 **\n"),
+            std::string::npos) << out;
+  EXPECT_EQ(out.find("File compressed"), std::string::npos);
+  expectKept(s.file(), {A, B, C});
+}
+
+TEST(SweepFaults, PassingFailuresOfTheCutAreTriedAgain) {
+  Sweep s(fileOf({A, F, B, C}));
+  s.sys.failNth(FileOp::Cut, 1);
+  std::string out = s.run();
+  EXPECT_NE(out.find("File compressed: 32 bytes saved\n"), std::string::npos) << out;
+  EXPECT_EQ(s.file(), fileOf({A, B, C}));
+}
+
+// Without memory for any body the records still move, through a small
+// buffer piece by piece; a key without a buffer says so even in quiet mode.
+TEST(SweepFaults, RecordsMoveWithoutABodyBuffer) {
+  const RecordSpec large{Base, Bytes(9000, 'L'), 7};
+  const RecordSpec key{Key, textBytes("KEY"), 8};
+  Sweep s(fileOf({F, large, key, F}));
+  s.sys.setHeapLimit(0);
+  std::string out = s.run();
+  EXPECT_NE(out.find(" ** no memory available for key for id:0008**\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("File compressed: 64 bytes saved\n"), std::string::npos) << out;
+  EXPECT_EQ(s.file(), fileOf({large, key}));
+  EXPECT_EQ(s.sys.liveBlocks(), 0u);
+}
+
+TEST(SweepFaults, BuffersAreReleasedRecordByRecord) {
+  Sweep s(fileOf({A, F, B, C}));
+  s.flags.quiet = false;
+  s.flags.dumpBaseData = true;
+  s.run();
+  EXPECT_EQ(s.sys.liveBlocks(), 0u);
+  EXPECT_GE(s.sys.allocationCount(), 4);
+}
+
+}  // namespace
+}  // namespace fv::test
