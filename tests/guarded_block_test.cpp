@@ -1,0 +1,221 @@
+#include "mend/guarded_block.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/fake_platform.h"
+
+namespace fv::test {
+namespace {
+
+// "<message> at XXXX\n" with the low 16 bits of the block's address.
+std::string releaseLine(const char* message, const uint8_t* body) {
+  char address[8];
+  std::snprintf(address, sizeof address, "%04X",
+                static_cast<unsigned>(reinterpret_cast<uintptr_t>(body - GB_BODY) & 0xFFFF));
+  return std::string("Memory return failure - ") + message + " at " + address + "\n";
+}
+
+class GuardedBlockTest : public ::testing::Test {
+ protected:
+  FakePlatform sys;
+};
+
+TEST_F(GuardedBlockTest, BlockCarriesMarkersSizeAndZeroBody) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  const std::vector<uint8_t> expected = {0xDC, 0xFE, 0x0F, 0x00, 0, 0, 0, 0,
+                                         0,    0,    0,    0,    0, 0, 0xFE};
+  EXPECT_EQ(std::vector<uint8_t>(body - 4, body + 11), expected);
+  EXPECT_EQ(guardedBlockSize(sys, body), 15);
+  EXPECT_EQ(sys.liveBlocks(), 1u);
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+  EXPECT_EQ(sys.out(), "");
+}
+
+TEST_F(GuardedBlockTest, BodyIsZeroedEvenWhenTheHeapHandsOutDirtyMemory) {
+  uint8_t* first = allocGuarded(sys, 64);
+  ASSERT_NE(first, nullptr);
+  std::fill(first, first + 64, uint8_t{0x5A});
+  ASSERT_EQ(releaseGuarded(sys, first), 0);
+  uint8_t* body = allocGuarded(sys, 64);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(std::count(body, body + 64, uint8_t{0}), 64);
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+}
+
+TEST_F(GuardedBlockTest, ZeroRequestGivesNull) {
+  EXPECT_EQ(allocGuarded(sys, 0), nullptr);
+  EXPECT_EQ(sys.out(), "");
+  EXPECT_EQ(allocGuardedOrReport(sys, 0), nullptr);
+  EXPECT_EQ(sys.out(), "Sorry, but we're out of memory.\n");
+  EXPECT_EQ(sys.allocationCount(), 0);
+}
+
+TEST_F(GuardedBlockTest, ExhaustedHeapGivesNull) {
+  sys.setHeapLimit(14);  // one byte short of a 10-byte request's block
+  EXPECT_EQ(allocGuarded(sys, 10), nullptr);
+  EXPECT_EQ(sys.out(), "");
+  EXPECT_EQ(allocGuardedOrReport(sys, 10), nullptr);
+  EXPECT_EQ(sys.out(), "Sorry, but we're out of memory.\n");
+  uint8_t* body = allocGuardedOrReport(sys, 9);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(sys.out(), "Sorry, but we're out of memory.\n");
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+}
+
+TEST_F(GuardedBlockTest, RefusedRequestIsReportedOnce) {
+  sys.failAllocation(1);
+  EXPECT_EQ(allocGuardedOrReport(sys, 100), nullptr);
+  EXPECT_EQ(sys.out(), "Sorry, but we're out of memory.\n");
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+}
+
+TEST_F(GuardedBlockTest, LargestRequestFitsTheSizeField) {
+  uint8_t* body = allocGuarded(sys, GUARD_MAX_REQUEST);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(guardedBlockSize(sys, body), 0xFFFF);
+  EXPECT_EQ(body[GUARD_MAX_REQUEST], GUARD_TRAIL_MARKER);
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+  EXPECT_EQ(sys.out(), "");
+}
+
+TEST_F(GuardedBlockTest, LargerRequestsAreRefusedWithoutAskingTheHeap) {
+  EXPECT_EQ(allocGuarded(sys, GUARD_MAX_REQUEST + 1), nullptr);
+  EXPECT_EQ(allocGuardedOrReport(sys, 0xFFFF), nullptr);
+  EXPECT_EQ(sys.out(), "Sorry, but we're out of memory.\n");
+  EXPECT_EQ(sys.allocationCount(), 0);
+}
+
+TEST_F(GuardedBlockTest, WriteOneBytePastTheBodyIsReportedAndReleased) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  body[10] = 0x41;
+  const std::string expected = releaseLine("bad trailing marker", body);
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+  EXPECT_EQ(sys.out(), expected);
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+}
+
+TEST_F(GuardedBlockTest, DamagedLeadMarkerWithIntactSizeIsReportedAndReleased) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  body[-4] = 0x00;
+  const std::string expected = releaseLine("bad leading marker", body);
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+  EXPECT_EQ(sys.out(), expected);
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+}
+
+// Behind a damaged lead marker the size is not trusted to find the trailing
+// marker, so a damaged one there goes unreported.
+TEST_F(GuardedBlockTest, DamagedLeadMarkerHidesTheTrailingMarker) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  body[-3] = 0x00;
+  body[10] = 0x00;
+  const std::string expected = releaseLine("bad leading marker", body);
+  EXPECT_EQ(releaseGuarded(sys, body), 0);
+  EXPECT_EQ(sys.out(), expected);
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+}
+
+// The sizes point one byte past the block and into its body: under the
+// address sanitizer a look past the block fails the test, and the body
+// byte must stay as it was.
+TEST_F(GuardedBlockTest, DamagedLeadAndSizeStayInsideTheBlock) {
+  for (uint16_t damagedSize : {uint16_t(16), uint16_t(8), uint16_t(0)}) {
+    FakePlatform heap;
+    uint8_t* body = allocGuarded(heap, 10);
+    ASSERT_NE(body, nullptr);
+    body[3] = 0x77;
+    body[-4] = 0x12;
+    body[-2] = static_cast<uint8_t>(damagedSize);
+    const std::vector<uint8_t> before(body - 4, body + 11);
+    const std::string expected =
+        releaseLine("bad leading marker", body) + releaseLine("not allocated", body);
+    EXPECT_EQ(releaseGuarded(heap, body), -1) << damagedSize;
+    EXPECT_EQ(heap.out(), expected) << damagedSize;
+    EXPECT_EQ(std::vector<uint8_t>(body - 4, body + 11), before) << damagedSize;
+    EXPECT_EQ(heap.liveBlocks(), 1u) << damagedSize;
+  }
+}
+
+TEST_F(GuardedBlockTest, AddressThatWasNeverABodyIsLeftUntouched) {
+  std::array<uint8_t, 16> foreign;
+  foreign.fill(0x11);
+  uint8_t* body = foreign.data() + GB_BODY;
+  const std::string expected =
+      releaseLine("bad leading marker", body) + releaseLine("not allocated", body);
+  EXPECT_EQ(releaseGuarded(sys, body), -1);
+  EXPECT_EQ(sys.out(), expected);
+  EXPECT_EQ(std::count(foreign.begin(), foreign.end(), uint8_t{0x11}), 16);
+}
+
+// A block with sound markers that the heap never handed out: checked and
+// cleared like any other, then refused.
+TEST_F(GuardedBlockTest, HeapRefusalOfASoundBlockIsReported) {
+  std::array<uint8_t, 8> foreign = {0xDC, 0xFE, 0x08, 0x00, 1, 2, 3, 0xFE};
+  uint8_t* body = foreign.data() + GB_BODY;
+  const std::string expected = releaseLine("not allocated", body);
+  EXPECT_EQ(releaseGuarded(sys, body), -1);
+  EXPECT_EQ(sys.out(), expected);
+  const std::array<uint8_t, 8> cleared = {0x00, 0x00, 0x08, 0x00, 1, 2, 3, 0x00};
+  EXPECT_EQ(foreign, cleared);
+}
+
+TEST_F(GuardedBlockTest, ReleaseOfNull) {
+  EXPECT_EQ(releaseGuarded(sys, nullptr), -1);
+  EXPECT_EQ(sys.out(), "Memory return pointer is NULL\n");
+}
+
+TEST_F(GuardedBlockTest, SizeOfNull) { EXPECT_EQ(guardedBlockSize(sys, nullptr), GUARD_OVERHEAD); }
+
+TEST_F(GuardedBlockTest, RestampHidesTrailingDamage) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  body[10] = 0x00;
+  EXPECT_EQ(restampAndRelease(sys, body), 0);
+  EXPECT_EQ(sys.out(), "");
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+}
+
+TEST_F(GuardedBlockTest, RestampStillReportsLeadingDamage) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  body[-3] = 0x00;
+  body[10] = 0x00;
+  const std::string expected = releaseLine("bad leading marker", body);
+  EXPECT_EQ(restampAndRelease(sys, body), 0);
+  EXPECT_EQ(sys.out(), expected);
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+}
+
+TEST_F(GuardedBlockTest, RestampStillReportsHeapRefusal) {
+  std::array<uint8_t, 8> foreign = {0xDC, 0xFE, 0x08, 0x00, 1, 2, 3, 0x00};
+  uint8_t* body = foreign.data() + GB_BODY;
+  const std::string expected = releaseLine("not allocated", body);
+  EXPECT_EQ(restampAndRelease(sys, body), -1);
+  EXPECT_EQ(sys.out(), expected);
+}
+
+TEST_F(GuardedBlockTest, RestampOfNull) {
+  EXPECT_EQ(restampAndRelease(sys, nullptr), -1);
+  EXPECT_EQ(sys.out(), "Memory return pointer is NULL\n");
+}
+
+TEST_F(GuardedBlockTest, ErrorLineFillsItsPlaceholder) {
+  printErrorLine(sys, "plain message");
+  printErrorLine(sys, "at %04x", uint16_t(0xAB));
+  EXPECT_EQ(sys.out(), "plain message\nat 00AB\n");
+}
+
+}  // namespace
+}  // namespace fv::test
