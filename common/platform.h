@@ -78,6 +78,9 @@ class Platform {
   // Takes back a block with the size it was handed out with; false (and the
   // memory untouched) for any address or size it did not hand out.
   virtual bool release(void* block, size_t n) = 0;
+  // The size a live block was handed out with, 0 for any other address.
+  // Looks at the heap's own records only, never at the memory.
+  virtual size_t allocatedSize(const void* block) = 0;
 
   virtual void writeOut(std::string_view text) = 0;
   virtual void flushOut() = 0;

@@ -191,6 +191,7 @@ class PosixPlatform final : public Platform {
 
   void* allocate(size_t n) override { return heap_.allocate(n); }
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
+  size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
 
   // Unbuffered on a terminal; otherwise gathered into large writes.
   void writeOut(std::string_view text) override {

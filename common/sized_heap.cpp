@@ -26,4 +26,9 @@ bool SizedHeap::release(void* block, size_t n) {
   return true;
 }
 
+size_t SizedHeap::allocatedSize(const void* block) const {
+  auto it = live_.find(block);
+  return it == live_.end() ? 0 : it->second;
+}
+
 }  // namespace fv

@@ -19,6 +19,8 @@ class SizedHeap {
   void* allocate(size_t n);
   // False, with nothing touched, unless block is live with exactly size n.
   bool release(void* block, size_t n);
+  // The size block was handed out with, 0 unless it is live.
+  size_t allocatedSize(const void* block) const;
 
   size_t liveBlocks() const { return live_.size(); }
   size_t liveBytes() const { return liveBytes_; }

@@ -15,29 +15,24 @@ uint16_t shortAddress(const uint8_t* block) {
   return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(block) & 0xFFFF);
 }
 
-// The lead marker and the size: these lie inside any block that was ever
-// handed out, so they may always be read.
-std::span<uint8_t, GB_BODY> headOf(uint8_t* body) {
-  return std::span<uint8_t, GB_BODY>(body - GB_BODY, GB_BODY);
-}
+// The block in front of a body, found without looking at it.
+uint8_t* blockOf(uint8_t* body) { return body - GB_BODY; }
 
-// The whole block, when its head says where it ends: an intact lead
-// marker and a size that a block can have. Empty otherwise.
+// The whole block as the heap handed it out, or empty when the heap has no
+// live block there that could hold a head and a trailing marker.
 //
-// Only the heap knows how large a block really is, and it cannot be asked
-// without giving the block back. A damaged lead marker means the size
-// beside it may be damaged too, so block + size - 1 may lie outside the
-// block; such a block is neither tested for its trailing marker nor
-// cleared, only offered to the heap with the size it holds. The heap
-// refuses a wrong size without touching memory, which is then reported.
-std::span<uint8_t> trustedBlock(std::span<uint8_t, GB_BODY> head) {
-  uint16_t size = getU16(head, GB_SIZE);
-  if (getU16(head, GB_LEAD) != GUARD_LEAD_MARKER || size <= GUARD_OVERHEAD) return {};
-  return std::span<uint8_t>(head.data(), size);
+// The heap is asked rather than the block's own size: behind a damaged lead
+// marker the size may be damaged too, and block + size - 1 would then lie
+// outside the block. The heap's size is where the trailing marker sits
+// whenever the stored size is intact, so marker tests and clearing stay
+// inside the memory the heap knows, whatever the block holds.
+std::span<uint8_t> heapBlock(Platform& sys, uint8_t* block) {
+  size_t size = sys.allocatedSize(block);
+  if (size < GUARD_OVERHEAD) return {};
+  return std::span<uint8_t>(block, size);
 }
 
-int16_t giveBack(Platform& sys, uint8_t* block, uint16_t size) {
-  if (sys.release(block, size)) return 0;
+int16_t refused(Platform& sys, uint8_t* block) {
   printErrorLine(sys, "Memory return failure - not allocated at %04x", shortAddress(block));
   return -1;
 }
@@ -68,26 +63,31 @@ int16_t releaseGuarded(Platform& sys, uint8_t* body) {
     printErrorLine(sys, "Memory return pointer is NULL");
     return -1;
   }
-  std::span<uint8_t, GB_BODY> head = headOf(body);
-  std::span<uint8_t> block = trustedBlock(head);
-  if (!block.empty() && block.back() != GUARD_TRAIL_MARKER) {
-    printErrorLine(sys, "Memory return failure - bad trailing marker at %04x",
-                   shortAddress(head.data()));
+  uint8_t* start = blockOf(body);
+  std::span<uint8_t> block = heapBlock(sys, start);
+  if (block.empty()) {
+    // Not memory of the heap: nothing there is read or written.
+    printErrorLine(sys, "Memory return failure - bad leading marker at %04x", shortAddress(start));
+    return refused(sys, start);
   }
-  if (getU16(head, GB_LEAD) != GUARD_LEAD_MARKER) {
-    printErrorLine(sys, "Memory return failure - bad leading marker at %04x",
-                   shortAddress(head.data()));
+  const uint16_t storedSize = getU16(block, GB_SIZE);
+  if (block.back() != GUARD_TRAIL_MARKER) {
+    printErrorLine(sys, "Memory return failure - bad trailing marker at %04x", shortAddress(start));
   }
-  if (!block.empty()) {
-    putU16(block, GB_LEAD, 0);
-    block.back() = 0;
+  if (getU16(block, GB_LEAD) != GUARD_LEAD_MARKER) {
+    printErrorLine(sys, "Memory return failure - bad leading marker at %04x", shortAddress(start));
   }
-  return giveBack(sys, head.data(), getU16(head, GB_SIZE));
+  putU16(block, GB_LEAD, 0);
+  block.back() = 0;
+  // The stored size, so that the heap refuses a block whose size was
+  // overwritten; it checks the size against its records, not the memory.
+  if (sys.release(start, storedSize)) return 0;
+  return refused(sys, start);
 }
 
 int16_t restampAndRelease(Platform& sys, uint8_t* body) {
   if (body != nullptr) {
-    std::span<uint8_t> block = trustedBlock(headOf(body));
+    std::span<uint8_t> block = heapBlock(sys, blockOf(body));
     if (!block.empty()) block.back() = GUARD_TRAIL_MARKER;
   }
   return releaseGuarded(sys, body);

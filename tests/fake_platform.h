@@ -59,6 +59,7 @@ class FakePlatform final : public Platform {
   LocalTime localTime() override { return clock_; }
   void* allocate(size_t n) override;
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
+  size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
   void writeOut(std::string_view text) override { out_.append(text); }
   void flushOut() override { ++flushes_; }
 

@@ -114,61 +114,92 @@ TEST_F(GuardedBlockTest, DamagedLeadMarkerWithIntactSizeIsReportedAndReleased) {
   EXPECT_EQ(sys.liveBlocks(), 0u);
 }
 
-// Behind a damaged lead marker the size is not trusted to find the trailing
-// marker, so a damaged one there goes unreported.
-TEST_F(GuardedBlockTest, DamagedLeadMarkerHidesTheTrailingMarker) {
+// The trailing marker is looked for where the heap's block ends, so a
+// damaged lead marker does not hide it.
+TEST_F(GuardedBlockTest, BothMarkersDamagedAreReportedTrailingFirst) {
   uint8_t* body = allocGuarded(sys, 10);
   ASSERT_NE(body, nullptr);
   body[-3] = 0x00;
   body[10] = 0x00;
-  const std::string expected = releaseLine("bad leading marker", body);
+  const std::string expected =
+      releaseLine("bad trailing marker", body) + releaseLine("bad leading marker", body);
   EXPECT_EQ(releaseGuarded(sys, body), 0);
   EXPECT_EQ(sys.out(), expected);
   EXPECT_EQ(sys.liveBlocks(), 0u);
 }
 
-// The sizes point one byte past the block and into its body: under the
-// address sanitizer a look past the block fails the test, and the body
-// byte must stay as it was.
-TEST_F(GuardedBlockTest, DamagedLeadAndSizeStayInsideTheBlock) {
-  for (uint16_t damagedSize : {uint16_t(16), uint16_t(8), uint16_t(0)}) {
-    FakePlatform heap;
-    uint8_t* body = allocGuarded(heap, 10);
-    ASSERT_NE(body, nullptr);
-    body[3] = 0x77;
-    body[-4] = 0x12;
-    body[-2] = static_cast<uint8_t>(damagedSize);
-    const std::vector<uint8_t> before(body - 4, body + 11);
-    const std::string expected =
-        releaseLine("bad leading marker", body) + releaseLine("not allocated", body);
-    EXPECT_EQ(releaseGuarded(heap, body), -1) << damagedSize;
-    EXPECT_EQ(heap.out(), expected) << damagedSize;
-    EXPECT_EQ(std::vector<uint8_t>(body - 4, body + 11), before) << damagedSize;
-    EXPECT_EQ(heap.liveBlocks(), 1u) << damagedSize;
+// A damaged size: the heap refuses the block, which stays live. The sizes
+// point one byte past the block and into its body: under the address
+// sanitizer a look past the block fails the test. Only the markers are
+// cleared; the size and the body stay as they were.
+TEST_F(GuardedBlockTest, DamagedSizeStaysInsideTheBlockAndIsRefused) {
+  for (bool leadDamaged : {false, true}) {
+    for (uint16_t damagedSize : {uint16_t(16), uint16_t(8), uint16_t(0)}) {
+      FakePlatform heap;
+      uint8_t* body = allocGuarded(heap, 10);
+      ASSERT_NE(body, nullptr);
+      body[3] = 0x77;
+      if (leadDamaged) body[-4] = 0x12;
+      body[-2] = static_cast<uint8_t>(damagedSize);
+      std::vector<uint8_t> after(body - 4, body + 11);
+      after[0] = after[1] = after[14] = 0;
+      const std::string expected =
+          (leadDamaged ? releaseLine("bad leading marker", body) : std::string()) +
+          releaseLine("not allocated", body);
+      const std::string what = std::to_string(leadDamaged) + "/" + std::to_string(damagedSize);
+      EXPECT_EQ(releaseGuarded(heap, body), -1) << what;
+      EXPECT_EQ(heap.out(), expected) << what;
+      EXPECT_EQ(std::vector<uint8_t>(body - 4, body + 11), after) << what;
+      EXPECT_EQ(heap.liveBlocks(), 1u) << what;
+    }
   }
 }
 
-TEST_F(GuardedBlockTest, AddressThatWasNeverABodyIsLeftUntouched) {
-  std::array<uint8_t, 16> foreign;
-  foreign.fill(0x11);
-  uint8_t* body = foreign.data() + GB_BODY;
+// Memory the heap never handed out is neither read nor written, even when
+// it looks like a sound block.
+TEST_F(GuardedBlockTest, AddressOutsideTheHeapIsLeftUntouched) {
+  const std::array<uint8_t, 8> contents[] = {
+      {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11},
+      {0xDC, 0xFE, 0x08, 0x00, 1, 2, 3, 0xFE},
+  };
+  for (const auto& original : contents) {
+    FakePlatform heap;
+    std::array<uint8_t, 8> foreign = original;
+    uint8_t* body = foreign.data() + GB_BODY;
+    const std::string expected =
+        releaseLine("bad leading marker", body) + releaseLine("not allocated", body);
+    EXPECT_EQ(releaseGuarded(heap, body), -1);
+    EXPECT_EQ(heap.out(), expected);
+    EXPECT_EQ(foreign, original);
+    EXPECT_EQ(restampAndRelease(heap, body), -1);
+    EXPECT_EQ(foreign, original);
+  }
+}
+
+// The heap no longer knows a block once it took it back: a second release
+// must not look at the freed memory (the address sanitizer would see it).
+TEST_F(GuardedBlockTest, SecondReleaseTouchesNothing) {
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  ASSERT_EQ(releaseGuarded(sys, body), 0);
   const std::string expected =
       releaseLine("bad leading marker", body) + releaseLine("not allocated", body);
   EXPECT_EQ(releaseGuarded(sys, body), -1);
   EXPECT_EQ(sys.out(), expected);
-  EXPECT_EQ(std::count(foreign.begin(), foreign.end(), uint8_t{0x11}), 16);
 }
 
-// A block with sound markers that the heap never handed out: checked and
-// cleared like any other, then refused.
-TEST_F(GuardedBlockTest, HeapRefusalOfASoundBlockIsReported) {
-  std::array<uint8_t, 8> foreign = {0xDC, 0xFE, 0x08, 0x00, 1, 2, 3, 0xFE};
-  uint8_t* body = foreign.data() + GB_BODY;
-  const std::string expected = releaseLine("not allocated", body);
+// A block the heap handed out without room for a head is not a guarded
+// block: nothing of it is read.
+TEST_F(GuardedBlockTest, HeapBlockTooSmallForAHeadIsLeftUntouched) {
+  auto* block = static_cast<uint8_t*>(sys.allocate(GUARD_OVERHEAD - 1));
+  ASSERT_NE(block, nullptr);
+  uint8_t* body = block + GB_BODY;
+  const std::string expected =
+      releaseLine("bad leading marker", body) + releaseLine("not allocated", body);
   EXPECT_EQ(releaseGuarded(sys, body), -1);
   EXPECT_EQ(sys.out(), expected);
-  const std::array<uint8_t, 8> cleared = {0x00, 0x00, 0x08, 0x00, 1, 2, 3, 0x00};
-  EXPECT_EQ(foreign, cleared);
+  EXPECT_EQ(sys.liveBlocks(), 1u);
+  EXPECT_TRUE(sys.release(block, GUARD_OVERHEAD - 1));
 }
 
 TEST_F(GuardedBlockTest, ReleaseOfNull) {
@@ -199,11 +230,14 @@ TEST_F(GuardedBlockTest, RestampStillReportsLeadingDamage) {
 }
 
 TEST_F(GuardedBlockTest, RestampStillReportsHeapRefusal) {
-  std::array<uint8_t, 8> foreign = {0xDC, 0xFE, 0x08, 0x00, 1, 2, 3, 0x00};
-  uint8_t* body = foreign.data() + GB_BODY;
+  uint8_t* body = allocGuarded(sys, 10);
+  ASSERT_NE(body, nullptr);
+  body[-2] = 0x10;
+  body[10] = 0x00;
   const std::string expected = releaseLine("not allocated", body);
   EXPECT_EQ(restampAndRelease(sys, body), -1);
   EXPECT_EQ(sys.out(), expected);
+  EXPECT_EQ(sys.liveBlocks(), 1u);
 }
 
 TEST_F(GuardedBlockTest, RestampOfNull) {
