@@ -1,0 +1,93 @@
+// Every file operation of a compaction made to fail in turn, alone and two
+// in a row: no record that compaction keeps is ever lost, and the file stays
+// a record stream.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+#include "sweep/sweep_file.h"
+#include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
+
+namespace fv::test {
+namespace {
+
+std::vector<Bytes> fixtures() {
+  Bytes big(3000, 'B');
+  return {
+      FixtureWriter(100).record(Base, textBytes("a"), 1).record(Free, Bytes(20, 0), 2)
+          .record(Base, textBytes("bravo"), 3).record(Key, textBytes("B"), 3).bytes(),
+      FixtureWriter(100).record(Free, Bytes(4, 0)).record(Base, big, 4).record(9, Bytes(7, 9))
+          .record(Key, textBytes("KEY"), 5).record(Free, {}).record(-1, Bytes(2, 1)).bytes(),
+      FixtureWriter(102).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1).record(Free, Bytes(70000 % 65536, 0))
+          .record(Template, Bytes(80, 0), 2).record(Base, {}, 3).bytes(),
+  };
+}
+
+// What compaction keeps: every record but Free ones and kinds above 7.
+std::vector<RecordSpec> keptRecords(const Bytes& file) {
+  std::vector<RecordSpec> kept;
+  for (const RecordSpec& r : readStream(file).records)
+    if (r.kind != Free && r.kind <= 7) kept.push_back(r);
+  return kept;
+}
+
+struct Outcome {
+  std::string out;
+  Bytes file;
+  long operations;
+};
+
+Outcome sweep(const Bytes& before, std::vector<long> failing, uint32_t shortWrite, bool listing) {
+  FakePlatform sys;
+  sys.addFile("F.FVD", before);
+  sys.setShortWriteBytes(shortWrite);
+  for (long n : failing) sys.failOperation(n);
+  SwitchFlags flags;
+  flags.quiet = !listing;
+  flags.dumpBaseData = listing;
+  MatchInfo match;
+  match.name = match.path = "F.FVD";
+  sweepFile(sys, flags, match);
+  EXPECT_EQ(sys.liveBlocks(), 0u);
+  return {sys.out(), sys.file("F.FVD"), sys.operationCount()};
+}
+
+void checkNothingLost(const Bytes& before, const Outcome& o, const std::string& what) {
+  // A header record that cannot be read is refused, and the file left alone.
+  if (o.out == "F.FVD is not a Folvex file\n") {
+    EXPECT_EQ(o.file, before) << what;
+    return;
+  }
+  StreamContents stream = readStream(o.file);
+  EXPECT_TRUE(stream.endsCleanly) << what << "\n" << o.out;
+  EXPECT_EQ(keptRecords(o.file), keptRecords(before)) << what << "\n" << o.out;
+  EXPECT_NE(o.out.find("Total Records: "), std::string::npos) << what;
+}
+
+TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
+  long runs = 0;
+  for (const Bytes& before : fixtures()) {
+    for (bool listing : {false, true}) {
+      long total = sweep(before, {}, 0, listing).operations;
+      for (long n = 1; n <= total; ++n) {
+        for (uint32_t shortWrite : {0u, 7u}) {
+          for (long faults : {1L, 2L}) {
+            std::vector<long> failing{n};
+            if (faults == 2) failing.push_back(n + 1);
+            std::string what = "fault at " + std::to_string(n) + " x" + std::to_string(faults) +
+                               " short " + std::to_string(shortWrite);
+            checkNothingLost(before, sweep(before, failing, shortWrite, listing), what);
+            ++runs;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(runs, 100);
+}
+
+}  // namespace
+}  // namespace fv::test
