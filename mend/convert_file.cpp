@@ -1,0 +1,170 @@
+#include "mend/convert_file.h"
+
+#include <memory>
+#include <string_view>
+
+#include "common/dos_date.h"
+#include "common/format.h"
+#include "common/record.h"
+#include "common/template_def.h"
+#include "mend/builtin_templates.h"
+#include "mend/guarded_block.h"
+
+namespace fv {
+namespace {
+
+constexpr uint16_t DB_PHONE_MESSAGE = 101;
+constexpr uint16_t DB_NAME_ADDRESS = 102;
+
+// The file at hand, as the messages name it.
+struct Conversion {
+  Platform& sys;
+  File& file;
+  const std::string& fileName;
+  const char* conversionLabel = nullptr;
+  const BuiltinTemplate* builtin = nullptr;
+  RecordHeader header;
+  FileHeader fileHeader;
+};
+
+// "%s Folvex file \"%s\" (%s)" and its second line.
+void report(Conversion& c, const char* outcome) {
+  print(c.sys, "%s Folvex file \"%s\" (%s)", c.conversionLabel, c.fileName, c.fileHeader.name());
+  print(c.sys, "%s", outcome);
+}
+
+// The converter's guarded blocks, as the template builder's allocator.
+class GuardedAllocator final : public BlockAllocator {
+ public:
+  explicit GuardedAllocator(Platform& sys) : sys_(sys) {}
+  uint8_t* allocateZeroed(uint16_t n) override { return allocGuardedOrReport(sys_, n); }
+
+ private:
+  Platform& sys_;
+};
+
+bool chooseTemplate(Conversion& c) {
+  switch (c.fileHeader.dbType()) {
+    case DB_NAME_ADDRESS:
+      c.conversionLabel = "ADDRESS";
+      c.builtin = &addressTemplate;
+      return true;
+    case DB_PHONE_MESSAGE:
+      c.conversionLabel = "MESSAGES";
+      c.builtin = &messagesTemplate;
+      return true;
+    default: return false;
+  }
+}
+
+enum class StreamEnd { Exact, Damaged, Unreadable, NoEnd };
+
+// Walks the record headers from offset 48, seeking over the bodies. A
+// record appended behind a partial header or a body cut short would be
+// glued onto the damage and unreadable.
+StreamEnd walkStream(File& file) {
+  int64_t end = file.seek(0, SeekOrigin::End);
+  if (end < 0) return StreamEnd::NoEnd;
+  int64_t position = FIRST_RECORD_OFFSET;
+  while (position < end) {
+    RecordHeader header;
+    if (file.seek(position, SeekOrigin::Start) != position) return StreamEnd::Unreadable;
+    int got = readRecordHeader(file, header);
+    if (got < 0) return StreamEnd::Unreadable;
+    if (got != static_cast<int>(RECORD_HEADER_SIZE)) return StreamEnd::Damaged;
+    position += static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
+  }
+  return position == end ? StreamEnd::Exact : StreamEnd::Damaged;
+}
+
+bool streamIsSound(Conversion& c) {
+  switch (walkStream(c.file)) {
+    case StreamEnd::Exact: return true;
+    case StreamEnd::NoEnd: report(c, "\nWARNING: unable to find EOF\n"); return false;
+    case StreamEnd::Unreadable: report(c, "\nWARNING: unable to read the records.\n"); return false;
+    case StreamEnd::Damaged:
+      report(c, "\nWARNING: file ends in a damaged record; clean it with fvsweep first.\n");
+      return false;
+  }
+  return false;
+}
+
+// The date is read again behind the time: a conversion at midnight would
+// otherwise stamp the old day with the new day's time.
+void stampNow(Platform& sys, RecordHeader& header) {
+  header.date = currentDate(sys);
+  header.time = currentTime(sys);
+  DosDate again = currentDate(sys);
+  if (again != header.date) {
+    header.date = again;
+    header.time = currentTime(sys);
+  }
+}
+
+bool writeWhole(File& file, const uint8_t* data, uint16_t n) {
+  return file.write(data, n) == static_cast<int32_t>(n);
+}
+
+bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
+                          const TemplateWindow& window) {
+  int64_t end = c.file.seek(0, SeekOrigin::End);
+  if (end < 0) {
+    report(c, "\nWARNING: unable to find EOF\n");
+    return false;
+  }
+  GuardedAllocator allocator(c.sys);
+  std::span<uint8_t> body = buildTemplateDef(layout, window, allocator);
+  if (body.empty()) {
+    report(c, "\nWARNING: unable to allocate memory to create template.\n");
+    return false;
+  }
+  RecordHeader header;
+  header.kind = Template;
+  header.length = static_cast<uint16_t>(body.size());
+  stampNow(c.sys, header);
+  bool written = writeRecordHeader(c.file, header) && writeWhole(c.file, body.data(), header.length);
+  if (!written) {
+    report(c, "\nERROR: unable to write template structure.\n");
+    // A failed conversion leaves the file at its former length.
+    c.file.cut(static_cast<uint32_t>(end));
+  }
+  releaseGuarded(c.sys, body.data());
+  return written;
+}
+
+bool rewriteHeaderRecord(Conversion& c) {
+  if (c.file.seek(0, SeekOrigin::Start) != 0) return false;
+  c.fileHeader.setDbType(CONVERTED_DB_TYPE);
+  return writeRecordHeader(c.file, c.header) &&
+         c.file.write(c.fileHeader.bytes.data(), FILE_HEADER_SIZE) ==
+             static_cast<int32_t>(FILE_HEADER_SIZE);
+}
+
+void convertOpenFile(Conversion& c) {
+  if (!readFileHeader(c.file, c.header, c.fileHeader) || !chooseTemplate(c)) {
+    print(c.sys, "\"%s\" does not need any fixup.\n", c.fileName);
+    return;
+  }
+  if (!streamIsSound(c)) return;
+  if (!appendTemplateRecord(c, c.builtin->layout, c.builtin->window)) return;
+  // The header names the new type only once the whole record is there, and
+  // the result is told once the bytes have reached the file.
+  bool fixed = rewriteHeaderRecord(c);
+  fixed = c.file.close() && fixed;
+  report(c, fixed ? " has been converted.\n" : "\nERROR: unable to fixup header\n");
+}
+
+}  // namespace
+
+void convertFile(Platform& sys, const MatchInfo& match) {
+  std::unique_ptr<File> file = sys.open(match.path, OpenMode::ReadWrite);
+  if (!file) {
+    print(sys, "Couldn't open \"%s\"\n", match.name);
+    return;
+  }
+  Conversion c{sys, *file, match.name};
+  convertOpenFile(c);
+  file->close();
+}
+
+}  // namespace fv

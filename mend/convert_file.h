@@ -1,0 +1,17 @@
+// The converter's work on one file: a name-and-address (102) or
+// phone-message (101) database gets the template record of its built-in
+// form appended and is then marked a user-defined template database (104).
+#pragma once
+
+#include "common/platform.h"
+
+namespace fv {
+
+constexpr uint16_t CONVERTED_DB_TYPE = 104;
+
+// Everything it has to say it prints. The match's bare name is what the
+// messages print; the file is opened by its path inside the folder that
+// was searched.
+void convertFile(Platform& sys, const MatchInfo& match);
+
+}  // namespace fv

@@ -1,0 +1,230 @@
+// The converter on files through the fake platform: what it writes, and
+// what it does when the file or the heap fails.
+#include <gtest/gtest.h>
+
+#include "common/bytes.h"
+#include "common/dos_date.h"
+#include "common/record.h"
+#include "common/template_def.h"
+#include "mend/builtin_templates.h"
+#include "mend/convert_file.h"
+#include "mend/mend_command.h"
+#include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
+
+namespace fv::test {
+namespace {
+
+class VectorAllocator final : public BlockAllocator {
+ public:
+  uint8_t* allocateZeroed(uint16_t n) override {
+    block.assign(n, 0);
+    return block.data();
+  }
+  Bytes block;
+};
+
+Bytes templateBody(const BuiltinTemplate& builtin) {
+  VectorAllocator allocator;
+  std::span<uint8_t> body = buildTemplateDef(builtin.layout, builtin.window, allocator);
+  return Bytes(body.begin(), body.end());
+}
+
+Bytes database(uint16_t type) {
+  return FixtureWriter(type, "PEOPLE").record(Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 1)
+      .record(Free, Bytes(8, 0), 2).record(Key, textBytes("ANN"), 1).bytes();
+}
+
+// The converted file: the old bytes with type 104, then the template record.
+Bytes converted(const Bytes& before, const BuiltinTemplate& builtin, uint16_t date, uint16_t time) {
+  Bytes body = templateBody(builtin);
+  Bytes after = before;
+  putU16(after, RECORD_HEADER_SIZE + FH_DB_TYPE, CONVERTED_DB_TYPE);
+  return concat({after, recordBytes({Template, body, 0, date, time})});
+}
+
+struct Mend {
+  FakePlatform sys;
+  explicit Mend(const Bytes& file) { sys.addFile("DATA.FVD", file); }
+  std::string run() {
+    MatchInfo match;
+    match.name = match.path = "DATA.FVD";
+    convertFile(sys, match);
+    return sys.out();
+  }
+  const Bytes& file() { return sys.file("DATA.FVD"); }
+};
+
+constexpr uint16_t STAMP_DATE = (10 << 9) | (3 << 5) | 15;  // the fake clock: 15 March 1990
+constexpr uint16_t STAMP_TIME = (14 << 11) | (30 << 5) | 4;  // 14:30:08
+
+TEST(ConvertFile, AppendsTheBuiltinTemplateAndRetypesTheFile) {
+  struct {
+    uint16_t type;
+    const BuiltinTemplate& builtin;
+    const char* label;
+    size_t added;
+  } cases[] = {{102, addressTemplate, "ADDRESS", 1608}, {101, messagesTemplate, "MESSAGES", 1519}};
+  for (const auto& c : cases) {
+    Bytes before = database(c.type);
+    Mend m(before);
+    EXPECT_EQ(m.run(), std::string(c.label) + " Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n");
+    EXPECT_EQ(m.file().size(), before.size() + c.added);
+    EXPECT_EQ(m.file(), converted(before, c.builtin, STAMP_DATE, STAMP_TIME));
+    EXPECT_EQ(m.sys.liveBlocks(), 0u);
+  }
+}
+
+TEST(ConvertFile, OtherFilesNeedNoFixup) {
+  for (const Bytes& file : {database(100), database(103), database(104), database(123), Bytes{},
+                            textBytes("not a database at all, just some text")}) {
+    Mend m(file);
+    EXPECT_EQ(m.run(), "\"DATA.FVD\" does not need any fixup.\n");
+    EXPECT_EQ(m.file(), file);
+  }
+}
+
+// Appending behind a damaged end would glue the new record onto it.
+TEST(ConvertFile, DamagedEndIsLeftForTheCleaner) {
+  for (const Bytes& file : {FixtureWriter(102, "PEOPLE").record(Base, {1, 1, 0, 'x'}).raw({1, 2, 3}).bytes(),
+                            FixtureWriter(102, "PEOPLE").cutShort(Base, 40, 5).bytes()}) {
+    Mend m(file);
+    EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n"
+                       "WARNING: file ends in a damaged record; clean it with fvsweep first.\n");
+    EXPECT_EQ(m.file(), file);
+  }
+}
+
+TEST(ConvertFile, ReadOnlyFileCannotBeOpened) {
+  FakePlatform sys;
+  sys.addFile("RO.FVD", database(102), true);
+  MatchInfo match;
+  match.name = match.path = "RO.FVD";
+  convertFile(sys, match);
+  EXPECT_EQ(sys.out(), "Couldn't open \"RO.FVD\"\n");
+  EXPECT_EQ(sys.file("RO.FVD"), database(102));
+}
+
+TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
+  const Bytes before = database(102);
+  const std::string id = "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n";
+  Bytes appendedOnly = concat({before, recordBytes({Template, templateBody(addressTemplate), 0,
+                                                    STAMP_DATE, STAMP_TIME})});
+  struct {
+    const char* what;
+    void (*fault)(FakePlatform&);
+    std::string out;
+    Bytes after;
+  } cases[] = {
+      {"seek to the end", [](FakePlatform& s) { s.failNth(FileOp::Seek, 1); },
+       id + "WARNING: unable to find EOF\n", before},
+      {"no memory", [](FakePlatform& s) { s.setHeapLimit(0); },
+       "Sorry, but we're out of memory.\n" + id +
+           "WARNING: unable to allocate memory to create template.\n",
+       before},
+      {"record header written short",
+       [](FakePlatform& s) {
+         s.setShortWriteBytes(5);
+         s.failNth(FileOp::Write, 1);
+       },
+       id + "ERROR: unable to write template structure.\n", before},
+      {"record body written short",
+       [](FakePlatform& s) {
+         s.setShortWriteBytes(700);
+         s.failNth(FileOp::Write, 2);
+       },
+       id + "ERROR: unable to write template structure.\n", before},
+      {"header record written short", [](FakePlatform& s) { s.failNth(FileOp::Write, 3); },
+       id + "ERROR: unable to fixup header\n", appendedOnly},
+      {"seek to the header record",
+       [](FakePlatform& s) {
+         // Seeks: the end, one per record walked (3), the end again, then 0.
+         s.failNth(FileOp::Seek, 6);
+       },
+       id + "ERROR: unable to fixup header\n", appendedOnly},
+  };
+  for (const auto& c : cases) {
+    Mend m(before);
+    c.fault(m.sys);
+    EXPECT_EQ(m.run(), c.out) << c.what;
+    EXPECT_EQ(m.file(), c.after) << c.what;
+    EXPECT_EQ(m.sys.liveBlocks(), 0u) << c.what;
+  }
+}
+
+// A clock that turns midnight between the date and the time must not give
+// the old day with the new day's time.
+class MidnightClock final : public Platform {
+ public:
+  explicit MidnightClock(FakePlatform& inner) : inner_(inner) {}
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    return inner_.open(path, mode);
+  }
+  std::unique_ptr<DirSearch> search(std::string_view p, uint8_t m) override {
+    return inner_.search(p, m);
+  }
+  LocalTime localTime() override {
+    ++reads_;
+    return reads_ == 1 ? LocalTime{1999, 12, 31, 23, 59, 59} : LocalTime{2000, 1, 1, 0, 0, 0};
+  }
+  void* allocate(size_t n) override { return inner_.allocate(n); }
+  bool release(void* b, size_t n) override { return inner_.release(b, n); }
+  size_t allocatedSize(const void* b) override { return inner_.allocatedSize(b); }
+  void writeOut(std::string_view text) override { inner_.writeOut(text); }
+  void flushOut() override {}
+
+ private:
+  FakePlatform& inner_;
+  int reads_ = 0;
+};
+
+TEST(ConvertFile, StampNamesOneMomentAcrossMidnight) {
+  FakePlatform fake;
+  fake.addFile("DATA.FVD", database(101));
+  MidnightClock sys(fake);
+  MatchInfo match;
+  match.name = match.path = "DATA.FVD";
+  convertFile(sys, match);
+  const Bytes& after = fake.file("DATA.FVD");
+  size_t record = database(101).size();
+  EXPECT_EQ(getU16(after, record + RH_DATE), packDate(2000, 1, 1));
+  EXPECT_EQ(getU16(after, record + RH_TIME), packTime(0, 0, 0));
+}
+
+TEST(MendCommand, ArgumentsUsageAndSwitches) {
+  const std::string usage =
+      "Format is: fvmend <filename>\n    <filename> may be a wildcard.\n"
+      "    All ADDRESS and MESSAGE template Folvex files\n"
+      "    selected by <filename> will be converted in place\n    into Template Folvex files.\n";
+  struct {
+    std::vector<const char*> args;
+    std::string out;
+  } cases[] = {
+      {{"fvmend"}, usage},
+      {{"fvmend", "NONE.FVD", "other"}, "Invalid parameter: other\n"},
+      {{"fvmend", "NONE.FVD", "-a", "-x", "-abc"}, ""},
+      {{"fvmend", "NONE.FVD", "-q", "-A", "-"}, "Invalid switch -q\nInvalid switch -A\nInvalid switch -\n"},
+      {{"fvmend", "-s"}, ""},
+  };
+  for (const auto& c : cases) {
+    FakePlatform sys;
+    runMend(sys, static_cast<int>(c.args.size()), c.args.data());
+    EXPECT_EQ(sys.out(), c.out);
+  }
+}
+
+TEST(MendCommand, EveryMatchIsConvertedInNameOrder) {
+  FakePlatform sys;
+  sys.addFile("B.FVD", database(101));
+  sys.addFile("A.FVD", database(102));
+  sys.addFile("C.FVD", database(100));
+  const char* args[] = {"fvmend", "*.FVD", "junk"};
+  runMend(sys, 3, args);
+  EXPECT_EQ(sys.out(), "Invalid parameter: junk\n"
+                       "ADDRESS Folvex file \"A.FVD\" (PEOPLE) has been converted.\n"
+                       "MESSAGES Folvex file \"B.FVD\" (PEOPLE) has been converted.\n"
+                       "\"C.FVD\" does not need any fixup.\n");
+}
+
+}  // namespace
+}  // namespace fv::test

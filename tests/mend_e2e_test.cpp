@@ -1,0 +1,85 @@
+// The built fvmend on files in a folder of their own, and the built fvsweep
+// listing what it converted.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "common/bytes.h"
+#include "common/dos_date.h"
+#include "common/record.h"
+#include "tests/fixture_writer.h"
+#include "tests/run_tool.h"
+
+namespace fv::test {
+namespace {
+
+Bytes addressBook() {
+  return FixtureWriter(102, "FRIENDS").record(Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 1)
+      .record(Key, textBytes("ANN"), 1).bytes();
+}
+
+// The stamps in UTC, as the tool sees its clock with TZ=UTC.
+uint16_t dateOf(time_t when) {
+  struct tm t;
+  gmtime_r(&when, &t);
+  return packDate(static_cast<int16_t>(t.tm_year + 1900), static_cast<int16_t>(t.tm_mon + 1),
+                  static_cast<int16_t>(t.tm_mday));
+}
+
+uint32_t secondsOf(uint16_t time) {
+  return (time >> 11) * 3600u + ((time >> 5) & 0x3F) * 60u + (time & 0x1F) * 2u;
+}
+
+TEST(MendProgram, ConvertsInPlaceAndStampsWithTheClock) {
+  TempFolder folder;
+  Bytes before = addressBook();
+  folder.write("BOOK.FVD", before);
+  time_t start = std::time(nullptr);
+  ToolRun run = runTool(FVMEND_PATH, {"book.fvd", "-a", "-x"}, folder.path());
+  time_t end = std::time(nullptr);
+  EXPECT_EQ(run.out, "ADDRESS Folvex file \"BOOK.FVD\" (FRIENDS) has been converted.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+
+  Bytes after = folder.read("BOOK.FVD");
+  ASSERT_EQ(after.size(), before.size() + 1608);
+  Bytes expectedFront = before;
+  putU16(expectedFront, RECORD_HEADER_SIZE + FH_DB_TYPE, 104);
+  EXPECT_TRUE(std::equal(expectedFront.begin(), expectedFront.end(), after.begin()));
+  RecordHeader header = decodeRecordHeader(
+      std::span<const uint8_t, RECORD_HEADER_SIZE>(after.data() + before.size(), RECORD_HEADER_SIZE));
+  EXPECT_EQ(header.id, 0u);
+  EXPECT_EQ(header.kind, Template);
+  EXPECT_EQ(header.length, 1596);
+  EXPECT_TRUE(header.date == dateOf(start) || header.date == dateOf(end));
+  struct tm t;
+  gmtime_r(&start, &t);
+  uint32_t startSeconds = static_cast<uint32_t>(t.tm_hour * 3600 + t.tm_min * 60 + t.tm_sec);
+  EXPECT_LE(secondsOf(header.time), startSeconds + static_cast<uint32_t>(end - start) + 1);
+  EXPECT_GE(secondsOf(header.time) + 1, startSeconds);
+
+  // Converted once, it needs nothing more.
+  run = runTool(FVMEND_PATH, {"BOOK.FVD"}, folder.path());
+  EXPECT_EQ(run.out, "\"BOOK.FVD\" does not need any fixup.\n");
+  EXPECT_EQ(folder.read("BOOK.FVD"), after);
+}
+
+TEST(MendProgram, ReadOnlyFilesAndFolders) {
+  TempFolder folder;
+  folder.write("RO.FVD", addressBook());
+  std::filesystem::permissions(folder.path() / "RO.FVD", std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  folder.write("sub/IN.FVD", addressBook());
+  folder.write("IN.FVD", FixtureWriter(100).bytes());
+  ToolRun run = runTool(FVMEND_PATH, {"*.FVD"}, folder.path());
+  EXPECT_EQ(run.out, "\"IN.FVD\" does not need any fixup.\nCouldn't open \"RO.FVD\"\n");
+  run = runTool(FVMEND_PATH, {"sub/*.FVD"}, folder.path());
+  EXPECT_EQ(run.out, "ADDRESS Folvex file \"IN.FVD\" (FRIENDS) has been converted.\n");
+  EXPECT_EQ(folder.read("sub/IN.FVD").size(), addressBook().size() + 1608);
+  EXPECT_EQ(folder.read("IN.FVD"), FixtureWriter(100).bytes());
+  EXPECT_EQ(runTool(FVMEND_PATH, {"-nothing"}, folder.path()).out, "");
+}
+
+}  // namespace
+}  // namespace fv::test
