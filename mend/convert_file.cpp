@@ -15,6 +15,9 @@ namespace {
 
 constexpr uint16_t DB_PHONE_MESSAGE = 101;
 constexpr uint16_t DB_NAME_ADDRESS = 102;
+// A write that puts things right again is tried more than once: a fault
+// that passes must not leave the file half converted.
+constexpr int RECOVERY_ATTEMPTS = 3;
 
 // The file at hand, as the messages name it.
 struct Conversion {
@@ -25,6 +28,7 @@ struct Conversion {
   const BuiltinTemplate* builtin = nullptr;
   RecordHeader header;
   FileHeader fileHeader;
+  uint32_t formerLength = 0;
 };
 
 // "%s Folvex file \"%s\" (%s)" and its second line.
@@ -105,6 +109,13 @@ bool writeWhole(File& file, const uint8_t* data, uint16_t n) {
   return file.write(data, n) == static_cast<int32_t>(n);
 }
 
+// A failed conversion leaves the file at its former length, whatever of
+// the new record got there.
+void cutBack(Conversion& c) {
+  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS; ++attempt)
+    if (c.file.cut(c.formerLength)) return;
+}
+
 bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
                           const TemplateWindow& window) {
   int64_t end = c.file.seek(0, SeekOrigin::End);
@@ -112,6 +123,7 @@ bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
     report(c, "\nWARNING: unable to find EOF\n");
     return false;
   }
+  c.formerLength = static_cast<uint32_t>(end);
   GuardedAllocator allocator(c.sys);
   std::span<uint8_t> body = buildTemplateDef(layout, window, allocator);
   if (body.empty()) {
@@ -125,33 +137,48 @@ bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
   bool written = writeRecordHeader(c.file, header) && writeWhole(c.file, body.data(), header.length);
   if (!written) {
     report(c, "\nERROR: unable to write template structure.\n");
-    // A failed conversion leaves the file at its former length.
-    c.file.cut(static_cast<uint32_t>(end));
+    cutBack(c);
   }
   releaseGuarded(c.sys, body.data());
   return written;
 }
 
-bool rewriteHeaderRecord(Conversion& c) {
-  if (c.file.seek(0, SeekOrigin::Start) != 0) return false;
-  c.fileHeader.setDbType(CONVERTED_DB_TYPE);
-  return writeRecordHeader(c.file, c.header) &&
-         c.file.write(c.fileHeader.bytes.data(), FILE_HEADER_SIZE) ==
+bool writeHeaderRecord(Conversion& c, uint16_t dbType) {
+  FileHeader fileHeader = c.fileHeader;
+  fileHeader.setDbType(dbType);
+  return c.file.seek(0, SeekOrigin::Start) == 0 && writeRecordHeader(c.file, c.header) &&
+         c.file.write(fileHeader.bytes.data(), FILE_HEADER_SIZE) ==
              static_cast<int32_t>(FILE_HEADER_SIZE);
 }
 
-void convertOpenFile(Conversion& c) {
+// A header record written short may already name the new type: the old one
+// goes back, and the new record goes again, so that the file is as it was
+// and never a template database without its template.
+void undoConversion(Conversion& c) {
+  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS; ++attempt) {
+    if (writeHeaderRecord(c, c.fileHeader.dbType())) {
+      cutBack(c);
+      return;
+    }
+  }
+}
+
+// True when the file has been converted; the caller tells it once the
+// bytes have reached the file.
+bool convertOpenFile(Conversion& c) {
   if (!readFileHeader(c.file, c.header, c.fileHeader) || !chooseTemplate(c)) {
     print(c.sys, "\"%s\" does not need any fixup.\n", c.fileName);
-    return;
+    return false;
   }
-  if (!streamIsSound(c)) return;
-  if (!appendTemplateRecord(c, c.builtin->layout, c.builtin->window)) return;
-  // The header names the new type only once the whole record is there, and
-  // the result is told once the bytes have reached the file.
-  bool fixed = rewriteHeaderRecord(c);
-  fixed = c.file.close() && fixed;
-  report(c, fixed ? " has been converted.\n" : "\nERROR: unable to fixup header\n");
+  if (!streamIsSound(c)) return false;
+  if (!appendTemplateRecord(c, c.builtin->layout, c.builtin->window)) return false;
+  // The header names the new type only once the whole record is there.
+  if (!writeHeaderRecord(c, CONVERTED_DB_TYPE)) {
+    undoConversion(c);
+    report(c, "\nERROR: unable to fixup header\n");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -163,8 +190,9 @@ void convertFile(Platform& sys, const MatchInfo& match) {
     return;
   }
   Conversion c{sys, *file, match.name};
-  convertOpenFile(c);
-  file->close();
+  bool converted = convertOpenFile(c);
+  bool closed = file->close();
+  if (converted) report(c, closed ? " has been converted.\n" : "\nERROR: unable to fixup header\n");
 }
 
 }  // namespace fv

@@ -108,8 +108,6 @@ TEST(ConvertFile, ReadOnlyFileCannotBeOpened) {
 TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
   const Bytes before = database(102);
   const std::string id = "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n";
-  Bytes appendedOnly = concat({before, recordBytes({Template, templateBody(addressTemplate), 0,
-                                                    STAMP_DATE, STAMP_TIME})});
   struct {
     const char* what;
     void (*fault)(FakePlatform&);
@@ -134,14 +132,19 @@ TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
          s.failNth(FileOp::Write, 2);
        },
        id + "ERROR: unable to write template structure.\n", before},
-      {"header record written short", [](FakePlatform& s) { s.failNth(FileOp::Write, 3); },
-       id + "ERROR: unable to fixup header\n", appendedOnly},
+      // The old header goes back and the new record is cut off again.
+      {"header record written short",
+       [](FakePlatform& s) {
+         s.setShortWriteBytes(4);
+         s.failNth(FileOp::Write, 4);
+       },
+       id + "ERROR: unable to fixup header\n", before},
       {"seek to the header record",
        [](FakePlatform& s) {
          // Seeks: the end, one per record walked (3), the end again, then 0.
          s.failNth(FileOp::Seek, 6);
        },
-       id + "ERROR: unable to fixup header\n", appendedOnly},
+       id + "ERROR: unable to fixup header\n", before},
   };
   for (const auto& c : cases) {
     Mend m(before);
