@@ -1,0 +1,26 @@
+// The two form definitions that the converter appends to the databases it
+// converts: one for the name-and-address type, one for the phone-message
+// type. Constant data, read-only, in the in-memory form that
+// buildTemplateDef and templateDefSize read.
+#pragma once
+
+#include <array>
+
+#include "common/template_def.h"
+
+namespace fv {
+
+struct BuiltinTemplate {
+  TemplateLayout layout;
+  TemplateWindow window;
+};
+
+// For dbType 102: 30 fields, a body of 1596 bytes.
+extern const BuiltinTemplate addressTemplate;
+// For dbType 101: 32 fields, a body of 1507 bytes.
+extern const BuiltinTemplate messagesTemplate;
+
+// The four choices of every Select field of both forms.
+extern const std::array<MenuItem, 4> phoneTypeItems;
+
+}  // namespace fv
