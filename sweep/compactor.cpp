@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "common/format.h"
 
@@ -123,13 +124,20 @@ bool Compactor::moveRecordInPieces(uint32_t recordPosition, const RecordHeader& 
 void Compactor::putBack(uint32_t recordPosition, const RecordHeader& header,
                         const uint8_t* buffer) {
   if (writePosition_ + RECORD_HEADER_SIZE + header.length <= recordPosition) return;
-  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS; ++attempt) {
-    if (seekTo(recordPosition) && writeRecordHeader(file_, header) &&
-        wholeWrite(file_, buffer, header.length))
-      return;
+  bool restored = retry("putting back the record", recordPosition, [&] {
+    return seekTo(recordPosition) && writeRecordHeader(file_, header) &&
+           wholeWrite(file_, buffer, header.length);
+  });
+  if (!restored) print(sys_, "** the record at %06lx may be damaged **\n", recordPosition);
+}
+
+bool Compactor::retry(const char* step, uint32_t position, const std::function<bool()>& attempt) {
+  for (int n = 0; n < RECOVERY_ATTEMPTS; ++n) {
+    if (attempt()) return true;
+    print(sys_, "** %s failed at %06lx - error code:%d **\n", step, position,
+          static_cast<int16_t>(file_.lastError()));
   }
-  print(sys_, "** couldn't put back the record at %06lx - error code:%d **\n", recordPosition,
-        static_cast<int16_t>(file_.lastError()));
+  return false;
 }
 
 void Compactor::fail(const char* operation, uint32_t position) {
@@ -149,14 +157,9 @@ void Compactor::fillWithFree(uint32_t from, uint32_t to) {
     RecordHeader free;
     free.kind = Free;
     free.length = static_cast<uint16_t>(size - RECORD_HEADER_SIZE);
-    bool written = false;
-    for (int attempt = 0; attempt < RECOVERY_ATTEMPTS && !written; ++attempt)
-      written = seekTo(from) && writeRecordHeader(file_, free);
-    if (!written) {
-      print(sys_, "** couldn't mark free space at %06lx - error code:%d **\n", from,
-            static_cast<int16_t>(file_.lastError()));
+    if (!retry("marking free space", from,
+               [&] { return seekTo(from) && writeRecordHeader(file_, free); }))
       return;
-    }
     from += size;
   }
 }
@@ -166,23 +169,14 @@ void Compactor::fillWithFree(uint32_t from, uint32_t to) {
 // twice.
 bool Compactor::cutAt(uint32_t position, uint32_t& oldLength) {
   int64_t end = -1;
-  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS && end < 0; ++attempt)
-    end = file_.seek(0, SeekOrigin::End);
-  if (end < 0) {
-    print(sys_, "** couldn't find the end of the file - error code:%d **\n",
-          static_cast<int16_t>(file_.lastError()));
+  if (!retry("finding the end of the file", position,
+             [&] { return (end = file_.seek(0, SeekOrigin::End)) >= 0; }))
     return false;
-  }
   oldLength = static_cast<uint32_t>(end);
-  bool cut = false;
-  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS && !cut; ++attempt)
-    cut = seekTo(position) && file_.cut(position);
-  if (!cut) {
-    print(sys_, "** couldn't cut the file short at %06lx - error code:%d **\n", position,
-          static_cast<int16_t>(file_.lastError()));
-    fillWithFree(position, oldLength);
-  }
-  return cut;
+  if (retry("cutting the file", position, [&] { return seekTo(position) && file_.cut(position); }))
+    return true;
+  fillWithFree(position, oldLength);
+  return false;
 }
 
 }  // namespace fv

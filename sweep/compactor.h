@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "common/platform.h"
 #include "common/record.h"
@@ -43,6 +44,9 @@ class Compactor {
   bool moveRecordInPieces(uint32_t recordPosition, const RecordHeader& header);
   void putBack(uint32_t recordPosition, const RecordHeader& header, const uint8_t* buffer);
   void fail(const char* operation, uint32_t position);
+  // Tries a step that puts things right up to three times, saying each
+  // failure: a fault that passes must not cost a record.
+  bool retry(const char* step, uint32_t position, const std::function<bool()>& attempt);
   void fillWithFree(uint32_t from, uint32_t to);
   bool cutAt(uint32_t position, uint32_t& oldLength);
 

@@ -9,7 +9,7 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
     if (ctx.flags.showStamps) printStamp(ctx, header);
     print(ctx.sys, "\n");
   }
-  skipBody(file, header);
+  skipBody(ctx, file, header);
 }
 
 }  // namespace fv

@@ -40,8 +40,15 @@ void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* 
 
 }  // namespace
 
-void skipBody(File& file, const RecordHeader& header) {
-  file.seek(header.length, SeekOrigin::Current);
+int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin) {
+  int64_t position = file.seek(offset, origin);
+  if (position < 0)
+    print(ctx.sys, "** seek failed - error code:%d **\n", static_cast<int16_t>(file.lastError()));
+  return position;
+}
+
+void skipBody(SweepContext& ctx, File& file, const RecordHeader& header) {
+  seekOrSay(ctx, file, header.length, SeekOrigin::Current);
 }
 
 void printStamp(SweepContext& ctx, const RecordHeader& header) {
@@ -57,22 +64,22 @@ void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
     print(ctx.sys, "FREE:%04d  id:%04lx len:%04x", header.kind, header.id, header.length);
     endLine(ctx, header);
   }
-  skipBody(file, header);
+  skipBody(ctx, file, header);
 }
 
 void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
   if (ctx.flags.quiet) {
-    skipBody(file, header);
+    skipBody(ctx, file, header);
     return;
   }
   print(ctx.sys, "BASE:%04x  id:%04lx len:%04x", header.kind, header.id, header.length);
   endLine(ctx, header);
   // Without a buffer the contents are left out, as a listing without -b.
   if (!ctx.flags.dumpBaseData || buffer == nullptr) {
-    skipBody(file, header);
+    skipBody(ctx, file, header);
     return;
   }
-  int64_t bodyStart = file.seek(0, SeekOrigin::Current);
+  int64_t bodyStart = seekOrSay(ctx, file, 0, SeekOrigin::Current);
   int32_t got = readBody(file, header, buffer);
   if (got == header.length) {
     dumpContents(ctx, header, buffer);
@@ -80,25 +87,25 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
   }
   print(ctx.sys, "** could only read %x of %x bytes - error code:%d **\n",
         static_cast<uint16_t>(got), header.length, static_cast<int16_t>(file.lastError()));
-  file.seek(bodyStart, SeekOrigin::Start);
-  skipBody(file, header);
+  seekOrSay(ctx, file, bodyStart, SeekOrigin::Start);
+  skipBody(ctx, file, header);
 }
 
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
-  int64_t bodyStart = file.seek(0, SeekOrigin::Current);
+  int64_t bodyStart = seekOrSay(ctx, file, 0, SeekOrigin::Current);
   if (!ctx.flags.quiet) {
     print(ctx.sys, "KEY: %04x  id:%04lx len:%04x", header.kind, header.id, header.length);
     if (ctx.flags.showStamps) printStamp(ctx, header);
   }
   if (buffer == nullptr) {
     print(ctx.sys, " ** no memory available for key for id:%04lx**\n", header.id);
-    skipBody(file, header);
+    skipBody(ctx, file, header);
     return;
   }
   if (readBody(file, header, buffer) != header.length) {
-    file.seek(bodyStart, SeekOrigin::Start);
+    seekOrSay(ctx, file, bodyStart, SeekOrigin::Start);
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
-    skipBody(file, header);
+    skipBody(ctx, file, header);
     return;
   }
   if (ctx.flags.quiet) return;
@@ -111,7 +118,7 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
   if (!ctx.flags.quiet)
     print(ctx.sys, "OTHR:%04x id:%04lx len:%04x\n", header.kind, header.id, header.length);
-  skipBody(file, header);
+  skipBody(ctx, file, header);
 }
 
 }  // namespace fv

@@ -25,8 +25,12 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
                         uint8_t* buffer);
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 
-// Seeks `length` bytes forward from the body start.
-void skipBody(File& file, const RecordHeader& header);
+// Seeks `length` bytes forward from the body start. A seek that fails is
+// said; the walk itself goes on at the next record's position.
+void skipBody(SweepContext& ctx, File& file, const RecordHeader& header);
+
+// Seeks as asked, and says so when the file fails.
+int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin);
 
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
 void printStamp(SweepContext& ctx, const RecordHeader& header);

@@ -65,6 +65,7 @@ void checkNothingLost(const Bytes& before, const Outcome& o, const std::string& 
   EXPECT_TRUE(stream.endsCleanly) << what << "\n" << o.out;
   EXPECT_EQ(keptRecords(o.file), keptRecords(before)) << what << "\n" << o.out;
   EXPECT_NE(o.out.find("Total Records: "), std::string::npos) << what;
+  EXPECT_NE(o.out.find("** "), std::string::npos) << what << "\n" << o.out;
 }
 
 TEST(SweepFaultInjection, EverySingleAndDoubleFault) {

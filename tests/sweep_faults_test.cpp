@@ -102,7 +102,9 @@ TEST(SweepFaults, FailedCutTurnsTheTailIntoFreeRecords) {
   Sweep s(fileOf({A, F, B, C}));
   s.sys.failEvery(FileOp::Cut);
   std::string out = s.run();
-  EXPECT_NE(out.find("** couldn't cut the file short at 00006C - error code:5 **\n"),
+  EXPECT_NE(out.find("** cutting the file failed at 00006C - error code:5 **\n"
+                     "** cutting the file failed at 00006C - error code:5 **\n"
+                     "** cutting the file failed at 00006C - error code:5 **\n"),
             std::string::npos) << out;
   EXPECT_EQ(out.find("File compressed"), std::string::npos);
   expectKept(s.file(), {A, B, C});
@@ -112,7 +114,9 @@ TEST(SweepFaults, PassingFailuresOfTheCutAreTriedAgain) {
   Sweep s(fileOf({A, F, B, C}));
   s.sys.failNth(FileOp::Cut, 1);
   std::string out = s.run();
-  EXPECT_NE(out.find("File compressed: 32 bytes saved\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("** cutting the file failed at 00006C - error code:5 **\n"
+                     "File compressed: 32 bytes saved\n"),
+            std::string::npos) << out;
   EXPECT_EQ(s.file(), fileOf({A, B, C}));
 }
 
