@@ -1,15 +1,115 @@
+#include "sweep/list_template.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "common/bytes.h"
 #include "common/format.h"
+#include "common/template_def.h"
 #include "sweep/record_handlers.h"
 
 namespace fv {
+namespace {
 
-void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
-  if (!ctx.flags.quiet) {
-    print(ctx.sys, "TEMP:%04x  id:%04lx len:%04x", header.kind, header.id, header.length);
-    if (ctx.flags.showStamps) printStamp(ctx, header);
-    print(ctx.sys, "\n");
+// A word of the head, or 0 where a body too short ends before it.
+int16_t headWord(std::span<const uint8_t> body, size_t offset) {
+  return offset + 2 <= body.size() ? getI16(body, offset) : 0;
+}
+
+// The templateName's bytes inside the body; printing stops at the NUL.
+std::string_view templateName(std::span<const uint8_t> body) {
+  if (body.size() <= TD_NAME) return {};
+  size_t size = std::min(TEMPLATE_NAME_SIZE, body.size() - TD_NAME);
+  return {reinterpret_cast<const char*>(body.data() + TD_NAME), size};
+}
+
+const char* typeText(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Text: return "TEXT";
+    case FieldKind::Input: return "INPUT";
+    case FieldKind::Select: return "SELECT";
   }
-  skipBody(ctx, file, header);
+  return "UNKNOWN";
+}
+
+const char* keySuffix(uint16_t keyFlags) {
+  return (keyFlags & KEY_PART_BIT) != 0 ? ", This field is part of the key." : "";
+}
+
+void printItems(Platform& sys, const ParsedField& field) {
+  for (int16_t i = 0; i < field.itemCount; ++i) {
+    const ParsedItem& item = field.items[i];
+    print(sys, "Hmitem #:%d\n", static_cast<int16_t>(i + 1));
+    if (item.label != nullptr) print(sys, "Label: \"%s\"\n", item.label);
+    if (item.help != nullptr) print(sys, "Help: \"%s\"\n", item.help);
+  }
+}
+
+void printField(Platform& sys, int16_t number, const ParsedField& field) {
+  print(sys, "Field #:%d, Field id #:%d, Type: %s%s\n", number, field.fieldId,
+        typeText(field.fieldKind), keySuffix(field.keyFlags));
+  print(sys, "Base row: %d, Base column: %d, Field width: %d, Field height: %d\n", field.row,
+        field.column, field.width, field.height);
+  if (field.fieldId != 0) print(sys, "Field name: \"%s\"\n", field.name);
+  if (field.items != nullptr) printItems(sys, field);
+  if (field.fieldKind == FieldKind::Text) print(sys, "Text: \"%s\"\n", field.text);
+  print(sys, "\n");
+}
+
+// Reads the whole body into the buffer and lists it; when the body cannot
+// be read whole, the file goes back to its start to skip it from there.
+void readAndDump(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
+  int64_t bodyStart = seekOrSay(ctx, file, 0, SeekOrigin::Current);
+  if (file.read(buffer, header.length) != header.length) {
+    seekOrSay(ctx, file, bodyStart, SeekOrigin::Start);
+    print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
+    skipBody(ctx, file, header);
+    return;
+  }
+  dumpTemplateDef(ctx.sys, std::span<const uint8_t>(buffer, header.length));
+}
+
+}  // namespace
+
+void dumpTemplateDef(Platform& sys, std::span<const uint8_t> body) {
+  print(sys, "Template name: \"%s\"\n", templateName(body));
+  print(sys, "Window rows: %d, Window columns: %d\tNumber of fields: %d\n\n",
+        headWord(body, TD_ROWS), headWord(body, TD_COLUMNS), headWord(body, TD_FIELD_COUNT));
+  ParsedTemplate parsed;
+  switch (parseTemplateDef(sys, body, parsed)) {
+    case ParseResult::Corrupted:
+      print(sys, "\nError: This template definition is corrupted.\n");
+      return;
+    case ParseResult::OutOfMemory:
+      // No field at all, and no word to the user about it.
+      break;
+    case ParseResult::Parsed:
+      for (size_t i = 0; i < parsed.fields.size(); ++i)
+        printField(sys, static_cast<int16_t>(i + 1), parsed.fields[i]);
+      break;
+  }
+  releaseTemplateDef(sys, parsed);
+}
+
+void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header,
+                        uint8_t* buffer) {
+  if (ctx.flags.quiet) {
+    skipBody(ctx, file, header);
+    return;
+  }
+  print(ctx.sys, "TEMP:%04x  id:%04lx len:%04x", header.kind, header.id, header.length);
+  if (ctx.flags.showStamps) printStamp(ctx, header);
+  print(ctx.sys, "\n");
+  if (!ctx.flags.dumpTemplates) {
+    skipBody(ctx, file, header);
+    return;
+  }
+  if (buffer == nullptr) {
+    print(ctx.sys, " ** no memory available for key for id:%04lx**\n", header.id);
+    skipBody(ctx, file, header);
+    return;
+  }
+  readAndDump(ctx, file, header, buffer);
 }
 
 }  // namespace fv
