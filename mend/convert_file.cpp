@@ -21,6 +21,8 @@ constexpr int RECOVERY_ATTEMPTS = 3;
 
 // The file at hand, as the messages name it.
 struct Conversion {
+  Conversion(Platform& s, File& f, const std::string& name) : sys(s), file(f), fileName(name) {}
+
   Platform& sys;
   File& file;
   const std::string& fileName;
@@ -189,7 +191,7 @@ void convertFile(Platform& sys, const MatchInfo& match) {
     print(sys, "Couldn't open \"%s\"\n", match.name);
     return;
   }
-  Conversion c{sys, *file, match.name};
+  Conversion c(sys, *file, match.name);
   bool converted = convertOpenFile(c);
   bool closed = file->close();
   if (converted) report(c, closed ? " has been converted.\n" : "\nERROR: unable to fixup header\n");

@@ -1,0 +1,28 @@
+// The cleaner's whole walk over any bytes: the first byte picks the
+// switches, the rest is the file, listed and compacted in memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "sweep/sweep_file.h"
+#include "tests/fake_platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  fv::SwitchFlags flags;
+  flags.quiet = (data[0] & 0x01) == 0;
+  flags.showPositions = (data[0] & 0x02) != 0;
+  flags.dumpBaseData = (data[0] & 0x04) != 0;
+  flags.dumpTemplates = (data[0] & 0x08) != 0;
+  flags.showStamps = (data[0] & 0x10) != 0;
+  flags.compact = (data[0] & 0x20) == 0;
+  fv::test::FakePlatform sys;
+  // Template item counts run to 32,767 a field; a small heap keeps each run
+  // quick and sends the large ones down the out-of-memory path.
+  sys.setHeapLimit(1024 * 1024);
+  sys.addFile("F.FVD", fv::test::Bytes(data + 1, data + size));
+  fv::MatchInfo match;
+  match.name = match.path = "F.FVD";
+  fv::sweepFile(sys, flags, match);
+  if (sys.liveBlocks() != 0) __builtin_trap();
+  return 0;
+}
