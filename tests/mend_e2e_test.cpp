@@ -81,5 +81,39 @@ TEST(MendProgram, ReadOnlyFilesAndFolders) {
   EXPECT_EQ(runTool(FVMEND_PATH, {"-nothing"}, folder.path()).out, "");
 }
 
+// What the cleaner lists of the templates the converter appended.
+TEST(MendProgram, ConvertedFilesListTheirTemplates) {
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  folder.write("CALLS.FVD", FixtureWriter(101, "CALLS").bytes());
+  ASSERT_EQ(runTool(FVMEND_PATH, {"*.FVD"}, folder.path()).out,
+            "ADDRESS Folvex file \"BOOK.FVD\" (FRIENDS) has been converted.\n"
+            "MESSAGES Folvex file \"CALLS.FVD\" (CALLS) has been converted.\n");
+  std::string book = runTool(FVSWEEP_PATH, {"BOOK.FVD", "-s", "-d", "-c"}, folder.path()).out;
+  for (const char* expected : {
+           "Type:USER DEFINED TEMPLATE\n",
+           "TEMP:0005  id:0000 len:063C\nTemplate name: \"\"\n"
+           "Window rows: 15, Window columns: 41\tNumber of fields: 30\n\n"
+           "Field #:1, Field id #:0, Type: TEXT\n"
+           "Base row: 1, Base column: 1, Field width: 0, Field height: 0\nText: \"Person:\"\n\n",
+           "Field #:13, Field id #:1, Type: INPUT, This field is part of the key.\n"
+           "Base row: 1, Base column: 10, Field width: 30, Field height: 1\n"
+           "Field name: \"\"\nHmitem #:1\nLabel: \"\"\nHelp: \"\"\n\n",
+           "Field #:18, Field id #:7, Type: SELECT\n"
+           "Base row: 6, Base column: 1, Field width: 1, Field height: 1\nField name: \"\"\n"
+           "Hmitem #:1\nLabel: \"Home\"\nHelp: \"This is the person's HOME phone number\"\n"
+           "Hmitem #:2\n",
+           "Total Records: 3  Base: 1  Key: 1  Free: 0  Other: 1  Free Space: 0\n",
+       }) {
+    EXPECT_NE(book.find(expected), std::string::npos) << expected;
+  }
+  std::string calls = runTool(FVSWEEP_PATH, {"CALLS.FVD", "-s", "-d"}, folder.path()).out;
+  EXPECT_NE(calls.find("TEMP:0005  id:0000 len:05E3\nTemplate name: \"\"\n"
+                       "Window rows: 17, Window columns: 72\tNumber of fields: 32\n\n"),
+            std::string::npos) << calls;
+  // The template stays where it is when the cleaner compacts.
+  EXPECT_NE(calls.find("File compressed: 0 bytes saved\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace fv::test
