@@ -48,6 +48,7 @@ Outcome sweep(const Bytes& before, std::vector<long> failing, uint32_t shortWrit
   SwitchFlags flags;
   flags.quiet = !listing;
   flags.dumpBaseData = listing;
+  flags.dumpTemplates = listing;
   MatchInfo match;
   match.name = match.path = "F.FVD";
   sweepFile(sys, flags, match);
