@@ -88,6 +88,7 @@ TEST(ConvertFaultInjection, EverySingleAndDoubleFault) {
     }
   }
   EXPECT_GT(runs, 40);
+  RecordProperty("faults_injected", static_cast<int>(runs));
 }
 
 }  // namespace

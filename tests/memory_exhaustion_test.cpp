@@ -60,6 +60,7 @@ TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
                      .bytes();
   Outcome clean = sweep(before, 0);
   ASSERT_GT(clean.allocations, 10);
+  RecordProperty("allocations_failed", static_cast<int>(clean.allocations));
   for (long n = 1; n <= clean.allocations; ++n) {
     Outcome o = sweep(before, n);
     EXPECT_EQ(o.file, clean.file) << "refused " << n;
@@ -75,6 +76,7 @@ TEST(MemoryExhaustion, ConverterAtEveryAllocation) {
   match.name = match.path = "F.FVD";
   convertFile(counting, match);
   ASSERT_GE(counting.allocationCount(), 1);
+  RecordProperty("allocations_failed", static_cast<int>(counting.allocationCount()));
   for (long n = 1; n <= counting.allocationCount(); ++n) {
     FakePlatform sys;
     sys.addFile("F.FVD", before);

@@ -10,13 +10,15 @@
 #include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"
+#include "tests/sweep_cases.h"
 
 namespace fv::test {
 namespace {
 
+// The cleaner's cases, and a few of larger records.
 std::vector<Bytes> fixtures() {
   Bytes big(3000, 'B');
-  return {
+  std::vector<Bytes> files{
       FixtureWriter(100).record(Base, textBytes("a"), 1).record(Free, Bytes(20, 0), 2)
           .record(Base, textBytes("bravo"), 3).record(Key, textBytes("B"), 3).bytes(),
       FixtureWriter(100).record(Free, Bytes(4, 0)).record(Base, big, 4).record(9, Bytes(7, 9))
@@ -24,6 +26,8 @@ std::vector<Bytes> fixtures() {
       FixtureWriter(102).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1).record(Free, Bytes(70000 % 65536, 0))
           .record(Template, Bytes(80, 0), 2).record(Base, {}, 3).bytes(),
   };
+  for (const SweepCase& c : sweepCases()) files.push_back(c.before);
+  return files;
 }
 
 // What compaction keeps: every record but Free ones and kinds above 7.
@@ -62,8 +66,10 @@ void checkNothingLost(const Bytes& before, const Outcome& o, const std::string& 
     EXPECT_EQ(o.file, before) << what;
     return;
   }
-  StreamContents stream = readStream(o.file);
-  EXPECT_TRUE(stream.endsCleanly) << what << "\n" << o.out;
+  // A damaged end stays where compaction stopped before it.
+  if (readStream(before).endsCleanly) {
+    EXPECT_TRUE(readStream(o.file).endsCleanly) << what << "\n" << o.out;
+  }
   EXPECT_EQ(keptRecords(o.file), keptRecords(before)) << what << "\n" << o.out;
   EXPECT_NE(o.out.find("Total Records: "), std::string::npos) << what;
   EXPECT_NE(o.out.find("** "), std::string::npos) << what << "\n" << o.out;
@@ -89,6 +95,7 @@ TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
     }
   }
   EXPECT_GT(runs, 100);
+  RecordProperty("faults_injected", static_cast<int>(runs));
 }
 
 }  // namespace
