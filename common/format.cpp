@@ -6,6 +6,28 @@
 namespace fv::detail {
 namespace {
 
+// Copies a run of a few bytes without a call: two fixed-size copies that
+// overlap cover any length up to twice their size. Longer runs go to
+// memcpy.
+inline void copyShort(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    std::memcpy(to, from, n);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
+// A number field no wider than this is made in one piece (see NumberField).
+constexpr size_t SHORT_FIELD = 16;
+
 // Collects the output on the stack and hands it to writeOut when full and
 // at the end; a piece longer than the room left goes out directly.
 class PlatformOut {
@@ -28,13 +50,26 @@ class PlatformOut {
         return;
       }
     }
-    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    copyShort(buffer_.data() + used_, text.data(), text.size());
     used_ += text.size();
   }
 
   void fill(char c, size_t count) {
-    for (; count > 0; --count) put(c);
+    while (count > 0) {
+      if (used_ == buffer_.size()) flush();
+      size_t n = std::min(count, buffer_.size() - used_);
+      std::memset(buffer_.data() + used_, c, n);
+      used_ += n;
+      count -= n;
+    }
   }
+
+  // SHORT_FIELD bytes to write into; keep() takes the first n of them.
+  char* room() {
+    if (buffer_.size() - used_ < SHORT_FIELD) flush();
+    return buffer_.data() + used_;
+  }
+  void keep(size_t n) { used_ += n; }
 
  private:
   void flush() {
@@ -43,7 +78,7 @@ class PlatformOut {
   }
 
   Platform& sys_;
-  std::array<char, 256> buffer_;
+  std::array<char, 512> buffer_;
   size_t used_ = 0;
 };
 
@@ -54,42 +89,58 @@ class StringOut {
   void put(std::string_view text) { out_.append(text); }
   void fill(char c, size_t count) { out_.append(count, c); }
 
+  char* room() {
+    kept_ = out_.size();
+    out_.resize(kept_ + SHORT_FIELD);
+    return out_.data() + kept_;
+  }
+  void keep(size_t n) { out_.resize(kept_ + n); }
+
  private:
   std::string& out_;
+  size_t kept_ = 0;
 };
 
-// The digits of a number, with its minus sign, at the end of a buffer.
+// The digits of a number and its minus sign. Hexadecimal digits come
+// from shifts and decimal ones from a division by the constant 10, which
+// the compiler turns into a multiplication.
 class NumberText {
  public:
-  NumberText(const Directive& d, uint32_t bits) {
-    bool negative = false;
-    uint32_t magnitude = bits;
+  NumberText(const Directive& d, uint32_t bits) : magnitude_(bits), hex_(d.conversion == 'x') {
     if (d.conversion == 'd') {
       int32_t value = d.isLong ? static_cast<int32_t>(bits)
                                : static_cast<int16_t>(static_cast<uint16_t>(bits));
-      negative = value < 0;
-      magnitude = negative ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+      negative_ = value < 0;
+      magnitude_ = negative_ ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     }
-    uint32_t base = d.conversion == 'x' ? 16 : 10;
-    do {
-      digits_[--start_] = "0123456789ABCDEF"[magnitude % base];
-      magnitude /= base;
-    } while (magnitude != 0);
-    if (negative) digits_[--start_] = '-';
+    size_ = negative_ ? 2 : 1;
+    for (uint32_t rest = hex_ ? magnitude_ >> 4 : magnitude_ / 10; rest != 0;
+         rest = hex_ ? rest >> 4 : rest / 10)
+      ++size_;
   }
 
-  std::string_view view() const {
-    return std::string_view(digits_.data() + start_, digits_.size() - start_);
+  size_t size() const { return size_; }
+
+  // Writes the size() characters that end at `end`, from the right.
+  void writeBefore(char* end) const {
+    uint32_t rest = magnitude_;
+    do {
+      *--end = hex_ ? "0123456789ABCDEF"[rest & 0xF] : static_cast<char>('0' + rest % 10);
+      rest = hex_ ? rest >> 4 : rest / 10;
+    } while (rest != 0);
+    if (negative_) *--end = '-';
   }
 
  private:
-  std::array<char, 11> digits_;  // "-" and ten decimal digits
-  size_t start_ = digits_.size();
+  uint32_t magnitude_;
+  bool hex_;
+  bool negative_ = false;
+  size_t size_;
 };
 
 std::string_view stringText(const Directive& d, const FormatArg& arg) {
   if (arg.text == nullptr) return {};
-  size_t limit = std::min(d.hasPrecision ? d.precision : STRING_PRINT_LIMIT, arg.length);
+  size_t limit = std::min<size_t>(d.hasPrecision ? d.precision : STRING_PRINT_LIMIT, arg.length);
   size_t n = 0;
   while (n < limit && arg.text[n] != '\0') ++n;
   return std::string_view(arg.text, n);
@@ -99,9 +150,29 @@ std::string_view stringText(const Directive& d, const FormatArg& arg) {
 template <class Out>
 void putField(Out& out, const Directive& d, std::string_view body) {
   size_t padding = d.width > body.size() ? d.width - body.size() : 0;
-  if (!d.leftJustify) out.fill(d.zeroPad ? '0' : ' ', padding);
+  if (!d.leftJustify && padding > 0) out.fill(d.zeroPad ? '0' : ' ', padding);
   out.put(body);
-  if (d.leftJustify) out.fill(' ', padding);
+  if (d.leftJustify && padding > 0) out.fill(' ', padding);
+}
+
+// A right-justified field of at most SHORT_FIELD characters is made in
+// place: the padding is laid down across all of it at once, then the
+// digits go in from the right. Zero padding lands in front of the minus
+// sign. A wide or left-justified field goes the general way.
+template <class Out>
+void putNumber(Out& out, const Directive& d, uint32_t bits) {
+  NumberText number(d, bits);
+  size_t size = std::max<size_t>(d.width, number.size());
+  if (d.leftJustify || size > SHORT_FIELD) {
+    std::array<char, 11> digits;  // "-" and ten decimal digits
+    number.writeBefore(digits.data() + number.size());
+    putField(out, d, std::string_view(digits.data(), number.size()));
+    return;
+  }
+  char* field = out.room();
+  std::memset(field, d.zeroPad ? '0' : ' ', SHORT_FIELD);
+  number.writeBefore(field + size);
+  out.keep(size);
 }
 
 template <class Out>
@@ -112,39 +183,48 @@ void putConversion(Out& out, const Directive& d, const FormatArg& arg) {
     const char c = static_cast<char>(arg.number);
     putField(out, d, std::string_view(&c, 1));
   } else {
-    putField(out, d, NumberText(d, arg.number).view());
+    putNumber(out, d, arg.number);
   }
 }
 
-// The format text was checked against the arguments when it was compiled.
+// Each "%%" of the literal prints as one '%'.
 template <class Out>
-void formatInto(Out& out, std::string_view format, std::span<const FormatArg> args) {
-  size_t next = 0;
-  size_t i = 0;
-  while (i < format.size()) {
-    size_t percent = std::min(format.find('%', i), format.size());
-    out.put(format.substr(i, percent - i));
-    if (percent == format.size()) return;
-    Directive d = parseDirective(format, percent);
-    i = d.end;
-    if (d.conversion == '%') {
-      out.put('%');
-    } else {
-      putConversion(out, d, args[next++]);
-    }
+void putLiteral(Out& out, std::string_view format, const FormatPiece& piece) {
+  std::string_view literal = format.substr(piece.literalStart, piece.literalEnd - piece.literalStart);
+  if (!piece.literalHasPercent) {
+    out.put(literal);
+    return;
   }
+  for (size_t i = 0; i < literal.size(); ++i) {
+    out.put(literal[i]);
+    if (literal[i] == '%') ++i;
+  }
+}
+
+// The format was checked against the arguments and compiled into its
+// pieces when the call was compiled.
+template <class Out>
+void formatInto(Out& out, std::string_view format, std::span<const FormatPiece> pieces,
+                std::span<const FormatArg> args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    putLiteral(out, format, pieces[i]);
+    putConversion(out, pieces[i].directive, args[i]);
+  }
+  putLiteral(out, format, pieces[args.size()]);
 }
 
 }  // namespace
 
-void vprint(Platform& sys, std::string_view format, std::span<const FormatArg> args) {
+void vprint(Platform& sys, std::string_view format, std::span<const FormatPiece> pieces,
+            std::span<const FormatArg> args) {
   PlatformOut out(sys);
-  formatInto(out, format, args);
+  formatInto(out, format, pieces, args);
 }
 
-void vformatTo(std::string& out, std::string_view format, std::span<const FormatArg> args) {
+void vformatTo(std::string& out, std::string_view format, std::span<const FormatPiece> pieces,
+               std::span<const FormatArg> args) {
   StringOut sink(out);
-  formatInto(sink, format, args);
+  formatInto(sink, format, pieces, args);
 }
 
 }  // namespace fv::detail

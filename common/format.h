@@ -67,30 +67,32 @@ constexpr ArgType argTypeOf() {
 }
 
 // One directive as parsed; conversion is 0 when it is malformed or not one
-// this formatter takes.
+// this formatter takes. Kept small: a compiled format holds one for each
+// argument and is copied at every call.
 struct Directive {
   bool leftJustify = false;
   bool zeroPad = false;
   bool hasPrecision = false;
   bool isLong = false;
-  size_t width = 0;
-  size_t precision = 0;
   char conversion = 0;
-  size_t end = 0;  // index behind the directive
+  uint16_t width = 0;
+  uint16_t precision = 0;
+  uint32_t end = 0;  // index behind the directive
 };
 
-constexpr size_t MAX_FIELD_NUMBER = 9999;
+constexpr uint16_t MAX_FIELD_NUMBER = 9999;
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads digits at text[i], moving i behind them; false when the number
 // passes MAX_FIELD_NUMBER.
-constexpr bool parseFieldNumber(std::string_view text, size_t& i, size_t& value) {
-  value = 0;
+constexpr bool parseFieldNumber(std::string_view text, size_t& i, uint16_t& value) {
+  size_t number = 0;
   for (; i < text.size() && isDigit(text[i]); ++i) {
-    value = value * 10 + static_cast<size_t>(text[i] - '0');
-    if (value > MAX_FIELD_NUMBER) return false;
+    number = number * 10 + static_cast<size_t>(text[i] - '0');
+    if (number > MAX_FIELD_NUMBER) return false;
   }
+  value = static_cast<uint16_t>(number);
   return true;
 }
 
@@ -126,7 +128,7 @@ constexpr Directive parseDirective(std::string_view text, size_t start) {
   }
   if (i == text.size()) return d;
   d.conversion = text[i];
-  d.end = i + 1;
+  d.end = static_cast<uint32_t>(i + 1);
   if (!directiveIsSound(d)) d.conversion = 0;
   return d;
 }
@@ -172,6 +174,42 @@ consteval void rejectFormatError(FormatError error) {
   }
 }
 
+// A format text compiled while the call is compiled, so that printing
+// parses nothing: piece i is the literal text in front of the directive of
+// argument i, and that directive; the last piece is the text behind the
+// last directive. A literal that holds "%%" prints it as one '%'.
+struct FormatPiece {
+  uint32_t literalStart = 0;
+  uint32_t literalEnd = 0;
+  bool literalHasPercent = false;
+  Directive directive;
+};
+
+// For a text that checkFormat has accepted with N - 1 arguments.
+template <size_t N>
+constexpr std::array<FormatPiece, N> compileFormat(std::string_view text) {
+  std::array<FormatPiece, N> pieces{};
+  size_t next = 0;
+  FormatPiece piece;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    Directive d = parseDirective(text, i);
+    if (d.conversion == '%') {
+      piece.literalHasPercent = true;
+    } else {
+      piece.literalEnd = static_cast<uint32_t>(i);
+      piece.directive = d;
+      pieces[next++] = piece;
+      piece = FormatPiece{};
+      piece.literalStart = d.end;
+    }
+    i = d.end - 1;
+  }
+  piece.literalEnd = static_cast<uint32_t>(text.size());
+  pieces[next] = piece;
+  return pieces;
+}
+
 // An argument as the formatting core sees it.
 struct FormatArg {
   uint32_t number = 0;         // the bits of a number or the code of a char
@@ -194,26 +232,36 @@ FormatArg makeFormatArg(const T& value) {
   }
 }
 
-void vprint(Platform& sys, std::string_view format, std::span<const FormatArg> args);
-void vformatTo(std::string& out, std::string_view format, std::span<const FormatArg> args);
+// The format text, its pieces and one argument for each piece but the last.
+void vprint(Platform& sys, std::string_view format, std::span<const FormatPiece> pieces,
+            std::span<const FormatArg> args);
+void vformatTo(std::string& out, std::string_view format, std::span<const FormatPiece> pieces,
+               std::span<const FormatArg> args);
 
 }  // namespace detail
 
-// A format text checked against Args when the call is compiled.
+// A format text checked against Args and compiled when the call is
+// compiled.
 template <class... Args>
 class FormatString {
  public:
   template <class S>
     requires std::is_convertible_v<const S&, std::string_view>
-  consteval FormatString(const S& text) : text_(text) {
-    const std::array<detail::ArgType, sizeof...(Args)> types{detail::argTypeOf<Args>()...};
-    detail::rejectFormatError(detail::checkFormat(text_, types));
-  }
+  consteval FormatString(const S& text) : text_(text), pieces_(compiled(text_)) {}
 
   constexpr std::string_view get() const { return text_; }
+  constexpr std::span<const detail::FormatPiece> pieces() const { return pieces_; }
 
  private:
+  static consteval std::array<detail::FormatPiece, sizeof...(Args) + 1> compiled(
+      std::string_view text) {
+    const std::array<detail::ArgType, sizeof...(Args)> types{detail::argTypeOf<Args>()...};
+    detail::rejectFormatError(detail::checkFormat(text, types));
+    return detail::compileFormat<sizeof...(Args) + 1>(text);
+  }
+
   std::string_view text_;
+  std::array<detail::FormatPiece, sizeof...(Args) + 1> pieces_;
 };
 
 // Writes through sys.writeOut, in pieces from a buffer on the stack.
@@ -221,7 +269,7 @@ template <class... Args>
 void print(Platform& sys, FormatString<std::type_identity_t<Args>...> format,
            const Args&... args) {
   const std::array<detail::FormatArg, sizeof...(Args)> packed{detail::makeFormatArg(args)...};
-  detail::vprint(sys, format.get(), packed);
+  detail::vprint(sys, format.get(), format.pieces(), packed);
 }
 
 // Appends to out.
@@ -229,7 +277,7 @@ template <class... Args>
 void formatTo(std::string& out, FormatString<std::type_identity_t<Args>...> format,
               const Args&... args) {
   const std::array<detail::FormatArg, sizeof...(Args)> packed{detail::makeFormatArg(args)...};
-  detail::vformatTo(out, format.get(), packed);
+  detail::vformatTo(out, format.get(), format.pieces(), packed);
 }
 
 }  // namespace fv

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/buffered_file.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"
@@ -174,7 +175,9 @@ class PosixPlatform final : public Platform {
       ::close(fd);
       return nullptr;
     }
-    return std::make_unique<PosixFile>(fd);
+    // Every record costs a few reads, seeks and writes; the buffers turn
+    // them into a few system calls per block.
+    return std::make_unique<BufferedFile>(std::make_unique<PosixFile>(fd), mode);
   }
 
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {

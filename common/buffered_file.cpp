@@ -1,0 +1,168 @@
+#include "common/buffered_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace fv {
+namespace {
+
+constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
+
+}  // namespace
+
+BufferedFile::BufferedFile(std::unique_ptr<File> inner, OpenMode mode, uint32_t blockSize)
+    : inner_(std::move(inner)),
+      blockSize_(blockSize),
+      writeBehind_(mode == OpenMode::ReadWrite),
+      readBlock_(std::make_unique<uint8_t[]>(blockSize)) {
+  if (writeBehind_) pendingBlock_ = std::make_unique<uint8_t[]>(blockSize);
+}
+
+BufferedFile::~BufferedFile() {
+  if (!closed_) flush();
+}
+
+int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
+  if (n > 0 && position_ >= readStart_ && position_ + n <= readEnd_) {  // the common case
+    std::memcpy(buffer, readBlock_.get() + (position_ - readStart_), n);
+    position_ += n;
+    error_ = 0;
+    return static_cast<int32_t>(n);
+  }
+  uint32_t done = 0;
+  while (done < n) {
+    int64_t at = position_ + done;
+    if (at < readStart_ || at >= readEnd_) {
+      int32_t got = fillFrom(at);
+      if (got < 0) return -1;
+      if (got == 0) break;  // the end of the file
+    }
+    auto take = static_cast<uint32_t>(std::min<int64_t>(n - done, readEnd_ - at));
+    std::memcpy(buffer + done, readBlock_.get() + (at - readStart_), take);
+    done += take;
+  }
+  position_ += done;
+  error_ = 0;
+  return static_cast<int32_t>(done);
+}
+
+// A continuing write joins the pending run, which goes out first when the
+// write would overfill it.
+int32_t BufferedFile::write(const uint8_t* data, uint32_t n) {
+  if (!writeBehind_ || position_ != lastWriteEnd_ || n > blockSize_) return writeThrough(data, n);
+  if (pendingEnd_ - pendingStart_ + n > blockSize_ && !flush()) return -1;
+  if (pendingStart_ == pendingEnd_) pendingStart_ = pendingEnd_ = position_;
+  if (n > 0) std::memcpy(pendingBlock_.get() + (pendingEnd_ - pendingStart_), data, n);
+  pendingEnd_ += n;
+  copyIntoReadBlock(position_, data, n);
+  position_ += n;
+  lastWriteEnd_ = position_;
+  error_ = 0;
+  return static_cast<int32_t>(n);
+}
+
+// Only a seek from the end asks the file underneath, for its length; the
+// pending run may reach beyond it.
+int64_t BufferedFile::seek(int64_t offset, SeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == SeekOrigin::Current) base = position_;
+  if (origin == SeekOrigin::End) {
+    base = inner_->seek(0, SeekOrigin::End);
+    if (base < 0) return innerFailed();
+    if (pendingEnd_ > pendingStart_) base = std::max(base, pendingEnd_);
+  }
+  int64_t target = base + offset;
+  if (target < 0 || target > MAX_POSITION) {
+    error_ = EINVAL;
+    return -1;
+  }
+  position_ = target;
+  error_ = 0;
+  return target;
+}
+
+// Pending bytes behind the cut would be cut off again at once: they are
+// dropped, and only the rest goes out first.
+bool BufferedFile::cut(uint32_t length) {
+  pendingEnd_ = std::max(pendingStart_, std::min<int64_t>(pendingEnd_, length));
+  if (!flush()) return false;
+  readStart_ = readEnd_ = 0;
+  if (!inner_->cut(length)) {
+    innerFailed();
+    return false;
+  }
+  error_ = 0;
+  return true;
+}
+
+bool BufferedFile::close() {
+  closed_ = true;
+  bool flushed = flush();
+  int flushError = error_;
+  bool closed = inner_->close();
+  error_ = flushed ? inner_->lastError() : flushError;
+  return flushed && closed;
+}
+
+// Reads the block at position. The pending run goes out first when the
+// block would meet it, since the file underneath does not hold it yet.
+int32_t BufferedFile::fillFrom(int64_t position) {
+  if (pendingMeets(position, position + blockSize_) && !flush()) return -1;
+  readStart_ = readEnd_ = 0;  // a failed read may leave anything in the block
+  if (inner_->seek(position, SeekOrigin::Start) != position) return innerFailed();
+  int32_t got = inner_->read(readBlock_.get(), blockSize_);
+  if (got < 0) return innerFailed();
+  readStart_ = position;
+  readEnd_ = position + got;
+  return got;
+}
+
+// The count is the file's own, a short one included.
+int32_t BufferedFile::writeThrough(const uint8_t* data, uint32_t n) {
+  if (!flush()) return -1;
+  if (inner_->seek(position_, SeekOrigin::Start) != position_) return innerFailed();
+  int32_t put = inner_->write(data, n);
+  error_ = inner_->lastError();
+  if (put != static_cast<int32_t>(n)) writeBehind_ = false;
+  if (put > 0) {
+    copyIntoReadBlock(position_, data, static_cast<uint32_t>(put));
+    position_ += put;
+    lastWriteEnd_ = position_;
+  }
+  return put;
+}
+
+// On failure the run stays pending, to be tried again.
+bool BufferedFile::flush() {
+  if (pendingStart_ == pendingEnd_) return true;
+  auto size = static_cast<uint32_t>(pendingEnd_ - pendingStart_);
+  if (inner_->seek(pendingStart_, SeekOrigin::Start) != pendingStart_ ||
+      inner_->write(pendingBlock_.get(), size) != static_cast<int32_t>(size)) {
+    innerFailed();
+    return false;
+  }
+  pendingStart_ = pendingEnd_;
+  return true;
+}
+
+bool BufferedFile::pendingMeets(int64_t from, int64_t to) const {
+  return pendingStart_ < pendingEnd_ && from < pendingEnd_ && pendingStart_ < to;
+}
+
+// Keeps the block read ahead equal to the file as written.
+void BufferedFile::copyIntoReadBlock(int64_t position, const uint8_t* data, uint32_t n) {
+  int64_t from = std::max(position, readStart_);
+  int64_t to = std::min(position + n, readEnd_);
+  if (from < to)
+    std::memcpy(readBlock_.get() + (from - readStart_), data + (from - position),
+                static_cast<size_t>(to - from));
+}
+
+int32_t BufferedFile::innerFailed() {
+  error_ = inner_->lastError();
+  writeBehind_ = false;
+  return -1;
+}
+
+}  // namespace fv

@@ -1,0 +1,80 @@
+// A File over another File that reads ahead and writes behind in large
+// blocks, so that a walk over many small records costs a few system calls
+// per block instead of several per record. It keeps every promise of File:
+// the same positions and counts, 0 bytes past the end, a file that only the
+// cut makes shorter, and the error code of the last operation.
+//
+// Reads come from one block read ahead at the position asked for. Writes
+// that continue the previous write are gathered into one pending run and go
+// out as one write when the run is full, before the cut, before the file is
+// closed, and before any write elsewhere or a read ahead that would meet the
+// run. Any other write goes straight to the file. Reads always see the
+// pending bytes.
+//
+// A pending run that fails to go out stays pending and is tried again by
+// the next operation that needs it out; the failure is the failure of the
+// operation that made the attempt, with its error code. From the first
+// failure of the file underneath on, every write goes straight through:
+// the caller is then recovering, and the results of its recovery writes
+// must be those of the file itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "common/platform.h"
+
+namespace fv {
+
+class BufferedFile final : public File {
+ public:
+  static constexpr uint32_t BLOCK_SIZE = 256 * 1024;
+
+  // Writes to a file opened for reading only go straight to it, so that
+  // they fail as they would without the buffers. Both buffers hold
+  // blockSize bytes; tests take small ones to reach the edges of the blocks
+  // with small files.
+  BufferedFile(std::unique_ptr<File> inner, OpenMode mode, uint32_t blockSize = BLOCK_SIZE);
+  // Puts out what is still pending when close() was not called; nobody is
+  // left to hear of a failure then.
+  ~BufferedFile() override;
+
+  int32_t read(uint8_t* buffer, uint32_t n) override;
+  int32_t write(const uint8_t* data, uint32_t n) override;
+  int64_t seek(int64_t offset, SeekOrigin origin) override;
+  bool cut(uint32_t length) override;
+  // False when the pending run could not be put out or the file underneath
+  // failed to close.
+  bool close() override;
+  int lastError() const override { return error_; }
+
+ private:
+  int32_t fillFrom(int64_t position);
+  int32_t writeThrough(const uint8_t* data, uint32_t n);
+  bool flush();
+  bool pendingMeets(int64_t from, int64_t to) const;
+  void copyIntoReadBlock(int64_t position, const uint8_t* data, uint32_t n);
+  int32_t innerFailed();
+
+  std::unique_ptr<File> inner_;
+  uint32_t blockSize_;
+  bool writeBehind_;
+  bool closed_ = false;
+  int error_ = 0;
+  int64_t position_ = 0;
+
+  // The block read ahead holds [readStart_, readEnd_) as the file is now,
+  // pending bytes included.
+  std::unique_ptr<uint8_t[]> readBlock_;
+  int64_t readStart_ = 0;
+  int64_t readEnd_ = 0;
+
+  // The pending run, [pendingStart_, pendingEnd_); empty when they are equal.
+  std::unique_ptr<uint8_t[]> pendingBlock_;
+  int64_t pendingStart_ = 0;
+  int64_t pendingEnd_ = 0;
+  // Where the previous write ended: a write there continues it.
+  int64_t lastWriteEnd_ = -1;
+};
+
+}  // namespace fv
