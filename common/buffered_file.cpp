@@ -24,7 +24,8 @@ BufferedFile::~BufferedFile() {
 }
 
 int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
-  if (n > 0 && position_ >= readStart_ && position_ + n <= readEnd_) {  // the common case
+  // A header or a body that lies inside the block: one copy.
+  if (n > 0 && position_ >= readStart_ && position_ + n <= readEnd_) {
     std::memcpy(buffer, readBlock_.get() + (position_ - readStart_), n);
     position_ += n;
     error_ = 0;
