@@ -3,6 +3,7 @@
 // that a wrong release is refused instead of corrupting memory.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <map>
 
@@ -22,12 +23,36 @@ class SizedHeap {
   // The size block was handed out with, 0 unless it is live.
   size_t allocatedSize(const void* block) const;
 
-  size_t liveBlocks() const { return live_.size(); }
+  size_t liveBlocks() const;
   size_t liveBytes() const { return liveBytes_; }
 
  private:
-  std::map<const void*, size_t> live_;
+  struct Live {
+    size_t size = 0;      // as handed out
+    size_t capacity = 0;  // as the system gave it
+  };
+  struct Slot {
+    const void* block = nullptr;
+    Live live;
+  };
+
+  void record(const void* block, Live live);
+  bool forget(const void* block, size_t n, Live& live);
+  const Live* find(const void* block) const;
+  void* takeSpare(size_t n, size_t& capacity);
+  void keepSpare(void* block, size_t capacity);
+
+  // The cleaner takes and gives back a body buffer for every record, and a
+  // million records must not cost a million trips to the system heap and
+  // its bookkeeping: the few blocks live at a time sit in these slots, the
+  // rest (the item tables of a large template) in the map, and the last
+  // block given back is kept for the next request it can hold.
+  static constexpr size_t SLOT_COUNT = 8;
+  std::array<Slot, SLOT_COUNT> slots_{};
+  std::map<const void*, Live> overflow_;
   size_t liveBytes_ = 0;
+  void* spare_ = nullptr;
+  size_t spareCapacity_ = 0;
 };
 
 }  // namespace fv
