@@ -10,24 +10,12 @@
 
 #include "common/bytes.h"
 #include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
 
 namespace fv::test {
 namespace {
 
-class VectorAllocator final : public BlockAllocator {
- public:
-  uint8_t* allocateZeroed(uint16_t n) override {
-    block.assign(n, 0);
-    return block.data();
-  }
-  Bytes block;
-};
-
-Bytes build(const BuiltinTemplate& t) {
-  VectorAllocator heap;
-  std::span<uint8_t> body = buildTemplateDef(t.layout, t.window, heap);
-  return Bytes(body.begin(), body.end());
-}
+Bytes build(const BuiltinTemplate& t) { return templateDefBytes(t.layout, t.window); }
 
 std::span<const FieldDesc> fieldsOf(const BuiltinTemplate& t) {
   return {t.layout.fieldsRef, static_cast<size_t>(t.layout.fieldCount)};

@@ -14,26 +14,15 @@
 namespace fv::test {
 namespace {
 
-class VectorAllocator final : public BlockAllocator {
- public:
-  uint8_t* allocateZeroed(uint16_t n) override {
-    block.assign(n, 0);
-    return block.data();
-  }
-  Bytes block;
-};
-
 // The fake clock's moment: 15 March 1990, 14:30:08.
 constexpr uint16_t STAMP_DATE = (10 << 9) | (3 << 5) | 15;
 constexpr uint16_t STAMP_TIME = (14 << 11) | (30 << 5) | 4;
 
 Bytes convertedFrom(const Bytes& before, const BuiltinTemplate& builtin) {
-  VectorAllocator allocator;
-  std::span<uint8_t> body = buildTemplateDef(builtin.layout, builtin.window, allocator);
   Bytes after = before;
   putU16(after, RECORD_HEADER_SIZE + FH_DB_TYPE, 104);
-  return concat({after, recordBytes({Template, Bytes(body.begin(), body.end()), 0, STAMP_DATE,
-                                     STAMP_TIME})});
+  return concat({after, recordBytes({Template, templateDefBytes(builtin.layout, builtin.window), 0,
+                                     STAMP_DATE, STAMP_TIME})});
 }
 
 struct Outcome {

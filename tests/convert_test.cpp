@@ -15,19 +15,8 @@
 namespace fv::test {
 namespace {
 
-class VectorAllocator final : public BlockAllocator {
- public:
-  uint8_t* allocateZeroed(uint16_t n) override {
-    block.assign(n, 0);
-    return block.data();
-  }
-  Bytes block;
-};
-
 Bytes templateBody(const BuiltinTemplate& builtin) {
-  VectorAllocator allocator;
-  std::span<uint8_t> body = buildTemplateDef(builtin.layout, builtin.window, allocator);
-  return Bytes(body.begin(), body.end());
+  return templateDefBytes(builtin.layout, builtin.window);
 }
 
 Bytes database(uint16_t type) {

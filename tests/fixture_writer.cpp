@@ -75,6 +75,25 @@ Bytes fieldValue(uint16_t fieldNumber, std::string_view value) {
   return out;
 }
 
+namespace {
+
+class VectorAllocator final : public BlockAllocator {
+ public:
+  uint8_t* allocateZeroed(uint16_t n) override {
+    block.assign(n, 0);
+    return block.data();
+  }
+  Bytes block;
+};
+
+}  // namespace
+
+Bytes templateDefBytes(const TemplateLayout& layout, const TemplateWindow& window) {
+  VectorAllocator allocator;
+  std::span<uint8_t> body = buildTemplateDef(layout, window, allocator);
+  return Bytes(body.begin(), body.end());
+}
+
 Bytes textBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes concat(std::initializer_list<Bytes> parts) {

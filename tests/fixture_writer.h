@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/template_def.h"
+
 namespace fv::test {
 
 using Bytes = std::vector<uint8_t>;
@@ -45,6 +47,9 @@ Bytes recordBytes(const RecordSpec& spec);
 Bytes fieldValue(uint16_t fieldNumber, std::string_view value);
 
 Bytes textBytes(std::string_view text);
+
+// A template definition built into a record body of its own.
+Bytes templateDefBytes(const TemplateLayout& layout, const TemplateWindow& window);
 Bytes concat(std::initializer_list<Bytes> parts);
 
 }  // namespace fv::test

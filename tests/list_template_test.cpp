@@ -12,23 +12,13 @@
 #include "mend/builtin_templates.h"
 #include "sweep/record_handlers.h"
 #include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
 
 namespace fv::test {
 namespace {
 
-class VectorAllocator final : public BlockAllocator {
- public:
-  uint8_t* allocateZeroed(uint16_t n) override {
-    block.assign(n, 0);
-    return block.data();
-  }
-  Bytes block;
-};
-
 Bytes build(const TemplateLayout& layout, const TemplateWindow& window) {
-  VectorAllocator heap;
-  std::span<uint8_t> body = buildTemplateDef(layout, window, heap);
-  return Bytes(body.begin(), body.end());
+  return templateDefBytes(layout, window);
 }
 
 const MenuItem CHOICES[] = {{"Yes", "Say yes"}, {"No", nullptr}};
@@ -247,8 +237,7 @@ TEST(DumpTemplateDef, APoolCutShortPrintsWhatItHolds) {
 }
 
 std::string listBuiltin(const BuiltinTemplate& form) {
-  VectorAllocator heap;
-  std::span<uint8_t> body = buildTemplateDef(form.layout, form.window, heap);
+  Bytes body = templateDefBytes(form.layout, form.window);
   FakePlatform sys;
   Bytes bytes = LEAD;
   bytes.insert(bytes.end(), body.begin(), body.end());

@@ -14,22 +14,6 @@
 namespace fv::test {
 namespace {
 
-class VectorAllocator final : public BlockAllocator {
- public:
-  uint8_t* allocateZeroed(uint16_t n) override {
-    block.assign(n, 0);
-    return block.data();
-  }
-  Bytes block;
-};
-
-Bytes addressTemplateBody() {
-  VectorAllocator allocator;
-  std::span<uint8_t> body =
-      buildTemplateDef(addressTemplate.layout, addressTemplate.window, allocator);
-  return Bytes(body.begin(), body.end());
-}
-
 struct Outcome {
   std::string out;
   Bytes file;
@@ -53,7 +37,7 @@ Outcome sweep(const Bytes& before, long refused) {
 
 TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
   Bytes before = FixtureWriter(104, "FORMS")
-                     .record(Template, addressTemplateBody(), 1)
+                     .record(Template, templateDefBytes(addressTemplate.layout, addressTemplate.window), 1)
                      .record(Free, Bytes(30, 0))
                      .record(Base, concat({fieldValue(13, "Ann"), fieldValue(14, "Acme"), Bytes{0}}), 2)
                      .record(Key, textBytes("ANN"), 2)

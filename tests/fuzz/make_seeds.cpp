@@ -18,19 +18,8 @@ using fv::test::fieldValue;
 using fv::test::FixtureWriter;
 using fv::test::textBytes;
 
-class VectorAllocator final : public fv::BlockAllocator {
- public:
-  uint8_t* allocateZeroed(uint16_t n) override {
-    block.assign(n, 0);
-    return block.data();
-  }
-  Bytes block;
-};
-
 Bytes templateBody(const fv::BuiltinTemplate& builtin) {
-  VectorAllocator allocator;
-  std::span<uint8_t> body = fv::buildTemplateDef(builtin.layout, builtin.window, allocator);
-  return Bytes(body.begin(), body.end());
+  return fv::test::templateDefBytes(builtin.layout, builtin.window);
 }
 
 void writeSeed(const std::filesystem::path& folder, const std::string& name, const Bytes& bytes) {
