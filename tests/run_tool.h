@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixture_writer.h"
+#include "tests/temp_folder.h"
 
 namespace fv::test {
 
@@ -16,24 +16,9 @@ struct ToolRun {
   int status = -1;
 };
 
-// A fresh temporary folder, removed with the object.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  void write(const std::string& name, const Bytes& bytes) const;
-  Bytes read(const std::string& name) const;
-
- private:
-  std::filesystem::path path_;
-};
-
 // Runs the program with the arguments (passed as they are, no shell
-// expansion) in the folder, with TZ and LC_ALL pinned.
+// expansion) in the folder, with TZ and LC_ALL pinned. The build's tool
+// runner, when it names one (wine, for the Windows programs), starts it.
 ToolRun runTool(const std::string& program, const std::vector<std::string>& args,
                 const std::filesystem::path& folder);
 

@@ -1,0 +1,273 @@
+// The platform layer for Windows, on the Win32 API. Names are 8-bit strings
+// in the system's code page, as the old programs knew them.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/platform.h"
+#include "common/sized_heap.h"
+#include "common/wildcard.h"
+
+// The C runtime of MinGW would otherwise expand wildcards on the command
+// line before main sees it: a pattern must reach the tools as typed.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace fv {
+namespace {
+
+constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
+
+// The attribute bits of the old platform: the low byte of the Win32 ones.
+constexpr DWORD OLD_ATTRIBUTE_BITS = 0x3F;
+// What the directory search never reports, whatever the attribute mask
+// (a volume label is no entry of a Win32 folder).
+constexpr DWORD NEVER_MATCHED =
+    FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+class Win32File final : public File {
+ public:
+  explicit Win32File(HANDLE handle) : handle_(handle) {}
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+  }
+
+  int32_t read(uint8_t* buffer, uint32_t n) override {
+    uint32_t done = 0;
+    while (done < n) {
+      DWORD got = 0;
+      if (!::ReadFile(handle_, buffer + done, n - done, &got, nullptr)) return fail();
+      if (got == 0) break;
+      done += got;
+    }
+    error_ = 0;
+    return static_cast<int32_t>(done);
+  }
+
+  int32_t write(const uint8_t* data, uint32_t n) override {
+    uint32_t done = 0;
+    while (done < n) {
+      DWORD put = 0;
+      if (!::WriteFile(handle_, data + done, n - done, &put, nullptr) || put == 0) return fail();
+      done += put;
+    }
+    error_ = 0;
+    return static_cast<int32_t>(done);
+  }
+
+  int64_t seek(int64_t offset, SeekOrigin origin) override {
+    LARGE_INTEGER base{};
+    if (origin != SeekOrigin::Start &&
+        !::SetFilePointerEx(handle_, LARGE_INTEGER{}, &base,
+                            origin == SeekOrigin::Current ? FILE_CURRENT : FILE_END)) {
+      return fail();
+    }
+    int64_t target = base.QuadPart + offset;
+    if (target < 0 || target > MAX_POSITION) {
+      error_ = target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER;
+      return -1;
+    }
+    if (!moveTo(target)) return fail();
+    error_ = 0;
+    return target;
+  }
+
+  // The end of the file moves; the position stays where it was.
+  bool cut(uint32_t length) override {
+    LARGE_INTEGER position{};
+    if (!::SetFilePointerEx(handle_, LARGE_INTEGER{}, &position, FILE_CURRENT) ||
+        !moveTo(length) || !::SetEndOfFile(handle_) || !moveTo(position.QuadPart)) {
+      fail();
+      return false;
+    }
+    error_ = 0;
+    return true;
+  }
+
+  bool close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(handle)) {
+      fail();
+      return false;
+    }
+    error_ = 0;
+    return true;
+  }
+
+  int lastError() const override { return error_; }
+
+ private:
+  bool moveTo(int64_t position) {
+    LARGE_INTEGER to{};
+    to.QuadPart = position;
+    return ::SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN) != 0;
+  }
+
+  int fail() {
+    error_ = static_cast<int>(::GetLastError());
+    return -1;
+  }
+
+  HANDLE handle_;
+  int error_ = 0;
+};
+
+// The change stamp in local time, with the rules of that day, as the POSIX
+// layer gives it; 0 for a time the packed stamps cannot hold.
+void stampsOf(const FILETIME& written, MatchInfo& match) {
+  SYSTEMTIME utc, local;
+  FILETIME localTime;
+  WORD date = 0, time = 0;
+  if (::FileTimeToSystemTime(&written, &utc) &&
+      ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) &&
+      ::SystemTimeToFileTime(&local, &localTime) &&
+      ::FileTimeToDosDateTime(&localTime, &date, &time)) {
+    match.date = date;
+    match.time = time;
+  }
+}
+
+class Win32Search final : public DirSearch {
+ public:
+  explicit Win32Search(std::vector<MatchInfo> matches) : matches_(std::move(matches)) {}
+
+  bool next(MatchInfo& match) override {
+    if (nextIndex_ >= matches_.size()) return false;
+    match = matches_[nextIndex_++];
+    return true;
+  }
+
+ private:
+  std::vector<MatchInfo> matches_;
+  size_t nextIndex_ = 0;
+};
+
+// The folder part of a pattern, up to its last '\', '/' or drive colon.
+std::string_view folderOf(std::string_view pattern) {
+  size_t end = pattern.find_last_of("\\/:");
+  return end == std::string_view::npos ? std::string_view() : pattern.substr(0, end + 1);
+}
+
+bool describeEntry(const std::string& folder, const WIN32_FIND_DATAA& entry, MatchInfo& match) {
+  if ((entry.dwFileAttributes & NEVER_MATCHED) != 0) return false;
+  match.attribute = static_cast<uint8_t>(entry.dwFileAttributes & OLD_ATTRIBUTE_BITS);
+  uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+  match.size = static_cast<uint32_t>(std::min<uint64_t>(size, MAX_POSITION));
+  stampsOf(entry.ftLastWriteTime, match);
+  match.name = entry.cFileName;
+  match.path = folder + entry.cFileName;
+  return true;
+}
+
+// Every entry of the folder, matched by its long name with the old
+// platform's rules. The pattern is not handed to FindFirstFile: that
+// matches the 8.3 alias as well, so "*.FVD" would take in DATA.FVDX (alias
+// DATA~1.FVD) and with it backup copies that the tools would then change.
+std::vector<MatchInfo> listMatches(std::string_view pattern) {
+  std::string folder(folderOf(pattern));
+  std::string_view namePattern = pattern.substr(folder.size());
+  std::vector<MatchInfo> matches;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return matches;
+  do {
+    MatchInfo match;
+    if (wildcardMatch(namePattern, entry.cFileName) && describeEntry(folder, entry, match))
+      matches.push_back(std::move(match));
+  } while (::FindNextFileA(search, &entry));
+  ::FindClose(search);
+  std::sort(matches.begin(), matches.end(),
+            [](const MatchInfo& a, const MatchInfo& b) { return a.name < b.name; });
+  return matches;
+}
+
+// The read-only attribute refuses writing to everyone, also where the file
+// system would let an administrator write, as it did on the old platform.
+bool mayWrite(const std::string& path) {
+  DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+class Win32Platform final : public Platform {
+ public:
+  Win32Platform()
+      : out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+        toTerminal_(::GetFileType(out_) == FILE_TYPE_CHAR) {}
+  ~Win32Platform() override { flushOut(); }
+
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    const bool writing = mode == OpenMode::ReadWrite;
+    if (writing && !mayWrite(path)) return nullptr;
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | (writing ? GENERIC_WRITE : 0),
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32File>(handle);
+  }
+
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
+    return std::make_unique<Win32Search>(listMatches(pattern));
+  }
+
+  LocalTime localTime() override {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+  }
+
+  void* allocate(size_t n) override { return heap_.allocate(n); }
+  bool release(void* block, size_t n) override { return heap_.release(block, n); }
+  size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
+
+  // Unbuffered on a console; otherwise gathered into large writes. The
+  // bytes go out as they are: line ends stay single line feeds.
+  void writeOut(std::string_view text) override {
+    if (toTerminal_) {
+      writeAll(text.data(), text.size());
+      return;
+    }
+    if (pending_.size() + text.size() > OUT_BUFFER_SIZE) flushOut();
+    if (text.size() >= OUT_BUFFER_SIZE) {
+      writeAll(text.data(), text.size());
+      return;
+    }
+    pending_.append(text);
+  }
+
+  void flushOut() override {
+    writeAll(pending_.data(), pending_.size());
+    pending_.clear();
+  }
+
+ private:
+  static constexpr size_t OUT_BUFFER_SIZE = 1 << 16;
+
+  void writeAll(const char* data, size_t n) {
+    while (n > 0) {
+      DWORD put = 0;
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, OUT_BUFFER_SIZE));
+      if (!::WriteFile(out_, data, chunk, &put, nullptr) || put == 0) return;  // nowhere left
+      data += put;
+      n -= put;
+    }
+  }
+
+  HANDLE out_;
+  bool toTerminal_;
+  std::string pending_;
+  SizedHeap heap_;
+};
+
+}  // namespace
+
+Platform& hostPlatform() {
+  static Win32Platform platform;
+  return platform;
+}
+
+}  // namespace fv

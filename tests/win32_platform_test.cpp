@@ -1,0 +1,103 @@
+// What only the Win32 layer has: the hidden, system and read-only
+// attributes of the old platform, and Windows's own wildcard matching that
+// the layer does not use.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/find_match.h"
+#include "common/platform.h"
+#include "common/record.h"
+#include "sweep/sweep_command.h"
+#include "tests/fixture_writer.h"
+#include "tests/name_matching_cases.h"
+#include "tests/temp_folder.h"
+
+namespace fv::test {
+namespace {
+
+// The host platform with its standard output kept for the test.
+class CapturedHost final : public Platform {
+ public:
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+    return host_.open(path, mode);
+  }
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t mask) override {
+    return host_.search(pattern, mask);
+  }
+  LocalTime localTime() override { return host_.localTime(); }
+  void* allocate(size_t n) override { return host_.allocate(n); }
+  bool release(void* block, size_t n) override { return host_.release(block, n); }
+  size_t allocatedSize(const void* block) override { return host_.allocatedSize(block); }
+  void writeOut(std::string_view text) override { out.append(text); }
+  void flushOut() override {}
+
+  std::string out;
+
+ private:
+  Platform& host_ = hostPlatform();
+};
+
+void setAttributes(const TempFolder& folder, const char* name, DWORD attributes) {
+  ASSERT_TRUE(::SetFileAttributesA((folder.path() / name).string().c_str(), attributes)) << name;
+}
+
+const Bytes DATABASE = FixtureWriter(100, "MY DATA").record(Free, Bytes(4, 0)).bytes();
+
+// A hidden or system file never matches; a read-only one does, cannot be
+// opened for compaction and is listed when nothing is to be written.
+TEST(Win32Attributes, HiddenAndSystemFilesAreLeftOutReadOnlyOnesListed) {
+  TempFolder folder;
+  for (const char* name : {"HIDDEN.FVD", "SYSTEM.FVD", "HIDDENRO.FVD", "RO.FVD"})
+    folder.write(name, DATABASE);
+  setAttributes(folder, "HIDDEN.FVD", FILE_ATTRIBUTE_HIDDEN);
+  setAttributes(folder, "SYSTEM.FVD", FILE_ATTRIBUTE_SYSTEM);
+  setAttributes(folder, "HIDDENRO.FVD", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  setAttributes(folder, "RO.FVD", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  const std::string pattern = (folder.path() / "*.FVD").string();
+
+  CapturedHost sys;
+  MatchInfo match;
+  ASSERT_EQ(findNextMatch(sys, pattern, 0, match), 1);
+  EXPECT_EQ(match.name, "RO.FVD");
+  EXPECT_EQ(match.attribute, 0x21);
+  EXPECT_EQ(findNextMatch(sys, pattern, 0, match), 0);
+
+  const char* compact[] = {"fvsweep", pattern.c_str()};
+  runSweep(sys, 2, compact);
+  EXPECT_EQ(sys.out, "Couldn't open RO.FVD\n");
+  sys.out.clear();
+  const char* list[] = {"fvsweep", pattern.c_str(), "-c"};
+  runSweep(sys, 3, list);
+  EXPECT_EQ(sys.out,
+            "Reading....\n \nProcessing Folvex file:RO.FVD  Name:MY DATA\nType:FREE FORM FOLVEX\n"
+            "Total Records: 1  Base: 0  Key: 0  Free: 1  Other: 0  Free Space: 4\n");
+  for (const char* name : {"HIDDEN.FVD", "SYSTEM.FVD", "HIDDENRO.FVD", "RO.FVD"})
+    EXPECT_EQ(folder.read(name), DATABASE) << name;
+}
+
+// What FindFirstFile itself gives for the names on which it and the old
+// rules part ways; the layer enumerates the folder and matches by itself.
+TEST(Win32Matching, WindowsOwnSearchDiffersWhereTheTableSays) {
+  for (const NameMatchingCase& c : NAME_MATCHING_CASES) {
+    TempFolder folder;
+    folder.write(c.name, {1});
+    WIN32_FIND_DATAA entry;
+    HANDLE search = ::FindFirstFileA((folder.path() / c.pattern).string().c_str(), &entry);
+    const bool found = search != INVALID_HANDLE_VALUE;
+    if (found) ::FindClose(search);
+    WIN32_FIND_DATAA self;
+    HANDLE own = ::FindFirstFileA((folder.path() / c.name).string().c_str(), &self);
+    ASSERT_NE(own, INVALID_HANDLE_VALUE) << c.name;
+    ::FindClose(own);
+    if (c.throughAlias && self.cAlternateFileName[0] == '\0') continue;  // no 8.3 names here
+    EXPECT_EQ(found, c.windowsMatch) << c.pattern << " / " << c.name << ": " << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace fv::test
