@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/buffered_file.h"
+#include "common/output_buffer.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"
@@ -165,7 +166,7 @@ std::vector<MatchInfo> listMatches(std::string_view pattern) {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() : toTerminal_(::isatty(STDOUT_FILENO) == 1) {}
+  PosixPlatform() : out_(::isatty(STDOUT_FILENO) == 1, writeAll) {}
   ~PosixPlatform() override { flushOut(); }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
@@ -196,28 +197,10 @@ class PosixPlatform final : public Platform {
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
   size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
 
-  // Unbuffered on a terminal; otherwise gathered into large writes.
-  void writeOut(std::string_view text) override {
-    if (toTerminal_) {
-      writeAll(text.data(), text.size());
-      return;
-    }
-    if (pending_.size() + text.size() > OUT_BUFFER_SIZE) flushOut();
-    if (text.size() >= OUT_BUFFER_SIZE) {
-      writeAll(text.data(), text.size());
-      return;
-    }
-    pending_.append(text);
-  }
-
-  void flushOut() override {
-    writeAll(pending_.data(), pending_.size());
-    pending_.clear();
-  }
+  void writeOut(std::string_view text) override { out_.write(text); }
+  void flushOut() override { out_.flush(); }
 
  private:
-  static constexpr size_t OUT_BUFFER_SIZE = 1 << 16;
-
   static void writeAll(const char* data, size_t n) {
     while (n > 0) {
       ssize_t put = ::write(STDOUT_FILENO, data, n);
@@ -228,8 +211,7 @@ class PosixPlatform final : public Platform {
     }
   }
 
-  bool toTerminal_;
-  std::string pending_;
+  OutputBuffer out_;
   SizedHeap heap_;
 };
 

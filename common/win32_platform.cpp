@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_buffer.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"
@@ -196,8 +197,9 @@ bool mayWrite(const std::string& path) {
 class Win32Platform final : public Platform {
  public:
   Win32Platform()
-      : out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-        toTerminal_(::GetFileType(out_) == FILE_TYPE_CHAR) {}
+      : stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
+        out_(::GetFileType(stdout_) == FILE_TYPE_CHAR,
+             [this](const char* data, size_t n) { writeAll(data, n); }) {}
   ~Win32Platform() override { flushOut(); }
 
   std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
@@ -224,42 +226,25 @@ class Win32Platform final : public Platform {
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
   size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
 
-  // Unbuffered on a console; otherwise gathered into large writes. The
-  // bytes go out as they are: line ends stay single line feeds.
-  void writeOut(std::string_view text) override {
-    if (toTerminal_) {
-      writeAll(text.data(), text.size());
-      return;
-    }
-    if (pending_.size() + text.size() > OUT_BUFFER_SIZE) flushOut();
-    if (text.size() >= OUT_BUFFER_SIZE) {
-      writeAll(text.data(), text.size());
-      return;
-    }
-    pending_.append(text);
-  }
-
-  void flushOut() override {
-    writeAll(pending_.data(), pending_.size());
-    pending_.clear();
-  }
+  // The bytes go out as they are: line ends stay single line feeds.
+  void writeOut(std::string_view text) override { out_.write(text); }
+  void flushOut() override { out_.flush(); }
 
  private:
-  static constexpr size_t OUT_BUFFER_SIZE = 1 << 16;
+  static constexpr DWORD WRITE_CHUNK = 1 << 16;
 
   void writeAll(const char* data, size_t n) {
     while (n > 0) {
       DWORD put = 0;
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, OUT_BUFFER_SIZE));
-      if (!::WriteFile(out_, data, chunk, &put, nullptr) || put == 0) return;  // nowhere left
+      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, WRITE_CHUNK));
+      if (!::WriteFile(stdout_, data, chunk, &put, nullptr) || put == 0) return;  // nowhere left
       data += put;
       n -= put;
     }
   }
 
-  HANDLE out_;
-  bool toTerminal_;
-  std::string pending_;
+  HANDLE stdout_;
+  OutputBuffer out_;
   SizedHeap heap_;
 };
 

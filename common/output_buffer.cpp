@@ -1,0 +1,30 @@
+#include "common/output_buffer.h"
+
+#include <utility>
+
+namespace fv {
+
+OutputBuffer::OutputBuffer(bool toTerminal, RawWrite rawWrite)
+    : toTerminal_(toTerminal), rawWrite_(std::move(rawWrite)) {
+  if (!toTerminal_) pending_.reserve(OUT_BUFFER_SIZE);
+}
+
+void OutputBuffer::write(std::string_view text) {
+  if (toTerminal_) {
+    rawWrite_(text.data(), text.size());
+    return;
+  }
+  if (pending_.size() + text.size() > OUT_BUFFER_SIZE) flush();
+  if (text.size() >= OUT_BUFFER_SIZE) {
+    rawWrite_(text.data(), text.size());
+    return;
+  }
+  pending_.append(text);
+}
+
+void OutputBuffer::flush() {
+  if (!pending_.empty()) rawWrite_(pending_.data(), pending_.size());
+  pending_.clear();
+}
+
+}  // namespace fv
