@@ -1,0 +1,60 @@
+// Standard output's buffering: what reaches the system, and when.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/output_buffer.h"
+
+namespace fv {
+namespace {
+
+struct Sink {
+  std::vector<std::string> writes;
+  OutputBuffer::RawWrite raw() {
+    return [this](const char* data, size_t n) { writes.emplace_back(data, n); };
+  }
+};
+
+TEST(OutputBuffer, TerminalGetsEveryWriteAtOnce) {
+  Sink sink;
+  OutputBuffer out(true, sink.raw());
+  out.write("a");
+  out.write("bc");
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{"a", "bc"}));
+  out.flush();
+  EXPECT_EQ(sink.writes.size(), 2u);
+}
+
+TEST(OutputBuffer, RedirectedOutputIsGatheredInOrder) {
+  Sink sink;
+  OutputBuffer out(false, sink.raw());
+  out.write("a");
+  out.write("bc");
+  EXPECT_TRUE(sink.writes.empty());
+  std::string big(70000, 'x');
+  out.write(big);  // too large to gather: what was pending goes first
+  out.write("d");
+  out.flush();
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{"abc", big, "d"}));
+  out.flush();
+  EXPECT_EQ(sink.writes.size(), 3u);
+}
+
+TEST(OutputBuffer, AFullBufferGoesOutBeforeItOverflows) {
+  Sink sink;
+  OutputBuffer out(false, sink.raw());
+  std::string line(1000, 'l');
+  for (int i = 0; i < 70; ++i) out.write(line);
+  out.flush();
+  std::string all;
+  for (const std::string& w : sink.writes) {
+    EXPECT_LE(w.size(), 65536u);
+    all += w;
+  }
+  EXPECT_EQ(all.size(), 70000u);
+  EXPECT_GE(sink.writes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace fv
