@@ -13,6 +13,7 @@
 
 #include "common/buffered_file.h"
 #include "common/output_buffer.h"
+#include "common/find_match.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"
@@ -119,21 +120,6 @@ void stampsOf(time_t when, MatchInfo& match) {
                                      (local.tm_sec / 2));
 }
 
-class PosixSearch final : public DirSearch {
- public:
-  explicit PosixSearch(std::vector<MatchInfo> matches) : matches_(std::move(matches)) {}
-
-  bool next(MatchInfo& match) override {
-    if (nextIndex_ >= matches_.size()) return false;
-    match = matches_[nextIndex_++];
-    return true;
-  }
-
- private:
-  std::vector<MatchInfo> matches_;
-  size_t nextIndex_ = 0;
-};
-
 // Hidden names (a leading dot) and anything but a regular file never match.
 bool describeEntry(const std::string& folder, const char* name, MatchInfo& match) {
   if (name[0] == '.') return false;
@@ -182,7 +168,7 @@ class PosixPlatform final : public Platform {
   }
 
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
-    return std::make_unique<PosixSearch>(listMatches(pattern));
+    return std::make_unique<ListedSearch>(listMatches(pattern));
   }
 
   LocalTime localTime() override {

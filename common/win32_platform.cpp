@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/output_buffer.h"
+#include "common/find_match.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"
@@ -133,21 +134,6 @@ void stampsOf(const FILETIME& written, MatchInfo& match) {
   }
 }
 
-class Win32Search final : public DirSearch {
- public:
-  explicit Win32Search(std::vector<MatchInfo> matches) : matches_(std::move(matches)) {}
-
-  bool next(MatchInfo& match) override {
-    if (nextIndex_ >= matches_.size()) return false;
-    match = matches_[nextIndex_++];
-    return true;
-  }
-
- private:
-  std::vector<MatchInfo> matches_;
-  size_t nextIndex_ = 0;
-};
-
 // The folder part of a pattern, up to its last '\', '/' or drive colon.
 std::string_view folderOf(std::string_view pattern) {
   size_t end = pattern.find_last_of("\\/:");
@@ -213,7 +199,7 @@ class Win32Platform final : public Platform {
   }
 
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
-    return std::make_unique<Win32Search>(listMatches(pattern));
+    return std::make_unique<ListedSearch>(listMatches(pattern));
   }
 
   LocalTime localTime() override {

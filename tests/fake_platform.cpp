@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/find_match.h"
 #include "common/wildcard.h"
 
 namespace fv::test {
@@ -87,20 +88,6 @@ class FakeFile final : public File {
   int error_ = 0;
 };
 
-class FakeSearch final : public DirSearch {
- public:
-  explicit FakeSearch(std::vector<MatchInfo> matches) : matches_(std::move(matches)) {}
-  bool next(MatchInfo& match) override {
-    if (index_ >= matches_.size()) return false;
-    match = matches_[index_++];
-    return true;
-  }
-
- private:
-  std::vector<MatchInfo> matches_;
-  size_t index_ = 0;
-};
-
 }  // namespace
 
 void FakePlatform::addFile(const std::string& path, Bytes bytes, bool readOnly) {
@@ -145,7 +132,7 @@ std::unique_ptr<DirSearch> FakePlatform::search(std::string_view pattern, uint8_
     match.attribute = entry.readOnly ? 0x21 : 0x20;
     matches.push_back(match);
   }
-  return std::make_unique<FakeSearch>(std::move(matches));
+  return std::make_unique<ListedSearch>(std::move(matches));
 }
 
 void* FakePlatform::allocate(size_t n) {
