@@ -9,11 +9,23 @@ namespace {
 
 constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
 
+// Most reads are record headers of 12 bytes, for which a call into the
+// library's memcpy costs more than the copy itself.
+void copyBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+    return;
+  }
+  std::memcpy(to, from, n);
+}
+
 }  // namespace
 
 BufferedFile::BufferedFile(std::unique_ptr<File> inner, OpenMode mode, uint32_t blockSize)
     : inner_(std::move(inner)),
       blockSize_(blockSize),
+      keepBehind_(blockSize / KEEP_BEHIND_SHARE),
       writeBehind_(mode == OpenMode::ReadWrite),
       readBlock_(std::make_unique<uint8_t[]>(blockSize)) {
   if (writeBehind_) pendingBlock_ = std::make_unique<uint8_t[]>(blockSize);
@@ -26,7 +38,7 @@ BufferedFile::~BufferedFile() {
 int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
   // A header or a body that lies inside the block: one copy.
   if (n > 0 && position_ >= readStart_ && position_ + n <= readEnd_) {
-    std::memcpy(buffer, readBlock_.get() + (position_ - readStart_), n);
+    copyBytes(buffer, readBlock_.get() + (position_ - readStart_), n);
     position_ += n;
     error_ = 0;
     return static_cast<int32_t>(n);
@@ -35,9 +47,8 @@ int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
   while (done < n) {
     int64_t at = position_ + done;
     if (at < readStart_ || at >= readEnd_) {
-      int32_t got = fillFrom(at);
-      if (got < 0) return -1;
-      if (got == 0) break;  // the end of the file
+      if (fillFrom(at) < 0) return -1;
+      if (at >= readEnd_) break;  // the end of the file
     }
     auto take = static_cast<uint32_t>(std::min<int64_t>(n - done, readEnd_ - at));
     std::memcpy(buffer + done, readBlock_.get() + (at - readStart_), take);
@@ -106,16 +117,26 @@ bool BufferedFile::close() {
   return flushed && closed;
 }
 
-// Reads the block at position. The pending run goes out first when the
-// block would meet it, since the file underneath does not hold it yet.
+// Reads the block that holds position, beginning a little in front of it:
+// the cleaner reads a run of records again once it has read past them,
+// and they must still be in the block. What the block already holds of
+// that is kept; the rest comes from the file underneath, after the pending
+// run has gone out if the part read would meet it, since the file does
+// not hold it yet.
 int32_t BufferedFile::fillFrom(int64_t position) {
-  if (pendingMeets(position, position + blockSize_) && !flush()) return -1;
+  int64_t start = std::max<int64_t>(0, position - keepBehind_);
+  int64_t kept = readStart_ <= start && start < readEnd_ ? readEnd_ - start : 0;
+  int64_t from = start + kept;
+  if (pendingMeets(from, start + blockSize_) && !flush()) return -1;
+  if (kept > 0)
+    std::memmove(readBlock_.get(), readBlock_.get() + (start - readStart_),
+                 static_cast<size_t>(kept));
   readStart_ = readEnd_ = 0;  // a failed read may leave anything in the block
-  if (inner_->seek(position, SeekOrigin::Start) != position) return innerFailed();
-  int32_t got = inner_->read(readBlock_.get(), blockSize_);
+  if (inner_->seek(from, SeekOrigin::Start) != from) return innerFailed();
+  int32_t got = inner_->read(readBlock_.get() + kept, static_cast<uint32_t>(blockSize_ - kept));
   if (got < 0) return innerFailed();
-  readStart_ = position;
-  readEnd_ = position + got;
+  readStart_ = start;
+  readEnd_ = from + got;
   return got;
 }
 

@@ -4,7 +4,7 @@
 // the same positions and counts, 0 bytes past the end, a file that only the
 // cut makes shorter, and the error code of the last operation.
 //
-// Reads come from one block read ahead at the position asked for. Writes
+// Reads come from one block read ahead around the position asked for. Writes
 // that continue the previous write are gathered into one pending run and go
 // out as one write when the run is full, before the cut, before the file is
 // closed, and before any write elsewhere or a read ahead that would meet the
@@ -28,7 +28,10 @@ namespace fv {
 
 class BufferedFile final : public File {
  public:
-  static constexpr uint32_t BLOCK_SIZE = 256 * 1024;
+  static constexpr uint32_t BLOCK_SIZE = 512 * 1024;
+  // A block read ahead begins this share of its size in front of the
+  // position asked for.
+  static constexpr uint32_t KEEP_BEHIND_SHARE = 16;
 
   // Writes to a file opened for reading only go straight to it, so that
   // they fail as they would without the buffers. Both buffers hold
@@ -58,6 +61,7 @@ class BufferedFile final : public File {
 
   std::unique_ptr<File> inner_;
   uint32_t blockSize_;
+  uint32_t keepBehind_;
   bool writeBehind_;
   bool closed_ = false;
   int error_ = 0;

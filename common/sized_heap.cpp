@@ -54,23 +54,20 @@ void* SizedHeap::allocate(size_t n) {
   void* block = takeSpare(n, capacity);
   if (block == nullptr) block = std::malloc(n);
   if (block == nullptr) return nullptr;
-  record(block, Live{n, capacity});
+  record(block, n, capacity);
   liveBytes_ += n;
   return block;
 }
 
 bool SizedHeap::release(void* block, size_t n) {
-  Live live;
-  if (!forget(block, n, live)) return false;
+  size_t capacity = forget(block, n);
+  if (capacity == 0) return false;
   liveBytes_ -= n;
-  keepSpare(block, live.capacity);
+  keepSpare(block, capacity);
   return true;
 }
 
-size_t SizedHeap::allocatedSize(const void* block) const {
-  const Live* live = find(block);
-  return live == nullptr ? 0 : live->size;
-}
+size_t SizedHeap::allocatedSize(const void* block) const { return findSize(block); }
 
 size_t SizedHeap::liveBlocks() const {
   size_t n = overflow_.size();
@@ -78,39 +75,51 @@ size_t SizedHeap::liveBlocks() const {
   return n;
 }
 
-void SizedHeap::record(const void* block, Live live) {
+// The slots are written field by field: the cleaner comes here for every
+// record, and building a whole slot on the stack to copy it in costs more
+// than the rest of the work.
+void SizedHeap::record(const void* block, size_t size, size_t capacity) {
   for (Slot& slot : slots_) {
     if (slot.block == nullptr) {
-      slot = Slot{block, live};
+      slot.block = block;
+      slot.size = size;
+      slot.capacity = capacity;
       return;
     }
   }
-  overflow_.emplace(block, live);
+  recordInOverflow(block, size, capacity);
 }
 
-bool SizedHeap::forget(const void* block, size_t n, Live& live) {
-  if (block == nullptr) return false;
+void SizedHeap::recordInOverflow(const void* block, size_t size, size_t capacity) {
+  overflow_.emplace(block, Live{size, capacity});
+}
+
+size_t SizedHeap::forget(const void* block, size_t n) {
+  if (block == nullptr) return 0;
   for (Slot& slot : slots_) {
     if (slot.block == block) {
-      if (slot.live.size != n) return false;
-      live = slot.live;
-      slot = Slot{};
-      return true;
+      if (slot.size != n) return 0;
+      slot.block = nullptr;
+      return slot.capacity;
     }
   }
-  auto it = overflow_.find(block);
-  if (it == overflow_.end() || it->second.size != n) return false;
-  live = it->second;
-  overflow_.erase(it);
-  return true;
+  return forgetInOverflow(block, n);
 }
 
-const SizedHeap::Live* SizedHeap::find(const void* block) const {
-  if (block == nullptr) return nullptr;
-  for (const Slot& slot : slots_)
-    if (slot.block == block) return &slot.live;
+size_t SizedHeap::forgetInOverflow(const void* block, size_t n) {
   auto it = overflow_.find(block);
-  return it == overflow_.end() ? nullptr : &it->second;
+  if (it == overflow_.end() || it->second.size != n) return 0;
+  size_t capacity = it->second.capacity;
+  overflow_.erase(it);
+  return capacity;
+}
+
+size_t SizedHeap::findSize(const void* block) const {
+  if (block == nullptr) return 0;
+  for (const Slot& slot : slots_)
+    if (slot.block == block) return slot.size;
+  auto it = overflow_.find(block);
+  return it == overflow_.end() ? 0 : it->second.size;
 }
 
 void* SizedHeap::takeSpare(size_t n, size_t& capacity) {

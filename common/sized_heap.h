@@ -33,12 +33,18 @@ class SizedHeap {
   };
   struct Slot {
     const void* block = nullptr;
-    Live live;
+    size_t size = 0;
+    size_t capacity = 0;
   };
 
-  void record(const void* block, Live live);
-  bool forget(const void* block, size_t n, Live& live);
-  const Live* find(const void* block) const;
+  void record(const void* block, size_t size, size_t capacity);
+  // The capacity of the block forgotten, 0 when it is not live with size n.
+  size_t forget(const void* block, size_t n);
+  // Apart, so that the slots, where the cleaner's buffers live, cost no
+  // more than a loop.
+  [[gnu::noinline]] void recordInOverflow(const void* block, size_t size, size_t capacity);
+  [[gnu::noinline]] size_t forgetInOverflow(const void* block, size_t n);
+  size_t findSize(const void* block) const;
   void* takeSpare(size_t n, size_t& capacity);
   void keepSpare(void* block, size_t capacity);
 

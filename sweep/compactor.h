@@ -2,11 +2,17 @@
 // that stays is copied down to the write position, and the file is cut
 // behind the last one.
 //
+// Records that stay and follow each other in the file are gathered into a
+// run, which moves with one read and one write when a record left out (or
+// the end of the walk) ends it, or when it would outgrow its buffer. A
+// million small records then cost a few hundred thousand file operations,
+// not several million.
+//
 // Records only ever move towards the front, so a copy never overwrites a
 // record that has not been read yet. When a seek, read or write of the copy
-// fails, moving stops for good: the record at hand is put back whole at its
-// old place, the gap in front of it becomes Free records, the records behind
-// it stay where they are and the file is not cut. No record is lost and the
+// fails, moving stops for good: the run at hand is put back whole at its old
+// place, the gap in front of it becomes Free records, the records behind it
+// stay where they are and the file is not cut. No record is lost and the
 // file stays a record stream.
 #pragma once
 
@@ -19,42 +25,60 @@
 namespace fv {
 
 // Free records and records of kinds above 7 are left out of the file.
-bool staysInFile(int16_t kind);
+constexpr int16_t COPIED_KIND_MAX = 7;
+inline bool staysInFile(int16_t kind) { return kind != Free && kind <= COPIED_KIND_MAX; }
 
 class Compactor {
  public:
+  // The run buffer comes from the platform heap; without it every record
+  // moves on its own, through a small buffer piece by piece.
   Compactor(Platform& sys, File& file, bool enabled);
+  ~Compactor();
+  Compactor(const Compactor&) = delete;
+  Compactor& operator=(const Compactor&) = delete;
 
-  // Copies a record that stays to the write position. Its body is read again
-  // from the file; a body cut short by the end of the file drops the record.
-  void keepRecord(uint32_t recordPosition, const RecordHeader& header, uint8_t* buffer);
+  // A record that stays, whose header was read at recordPosition.
+  void keepRecord(uint32_t recordPosition, const RecordHeader& header);
+
+  // A record left out: the run in front of it moves now, while the file's
+  // buffers still hold it.
+  void dropRecord();
 
   // The walk could not go on at this position although the file may hold
   // more: nothing behind it may be cut off.
   void stopAt(uint32_t position);
 
-  // Cuts the file behind the last record kept and reports the bytes saved.
+  // Moves the last run, cuts the file behind it and reports the bytes
+  // saved. A last record whose body the end of the file cuts short is
+  // dropped.
   void finish();
 
  private:
+  void moveRun();
+  bool moveWhole(uint32_t length);
+  bool moveInPieces(uint32_t length);
+  void putBack(uint32_t length);
+  void stopMoving(uint32_t position);
   bool seekTo(uint32_t position);
-  bool readBody(uint32_t recordPosition, const RecordHeader& header, uint8_t* buffer,
-                bool& complete);
-  bool moveRecord(const RecordHeader& header, const uint8_t* buffer);
-  bool moveRecordInPieces(uint32_t recordPosition, const RecordHeader& header);
-  void putBack(uint32_t recordPosition, const RecordHeader& header, const uint8_t* buffer);
   void fail(const char* operation, uint32_t position);
   // Tries a step that puts things right up to three times, saying each
   // failure: a fault that passes must not cost a record.
   bool retry(const char* step, uint32_t position, const std::function<bool()>& attempt);
   void fillWithFree(uint32_t from, uint32_t to);
-  bool cutAt(uint32_t position, uint32_t& oldLength);
+  bool findEnd(uint32_t& end);
+  bool cutAt(uint32_t position, uint32_t end);
 
   Platform& sys_;
   File& file_;
   bool enabled_;
   bool moving_ = true;
+  uint8_t* runBuffer_ = nullptr;
   uint32_t writePosition_ = FIRST_RECORD_OFFSET;
+  // The run, [runStart_, runEnd_) in the file, empty when they are equal,
+  // and where its last record begins.
+  uint32_t runStart_ = FIRST_RECORD_OFFSET;
+  uint32_t runEnd_ = FIRST_RECORD_OFFSET;
+  uint32_t lastRecord_ = FIRST_RECORD_OFFSET;
   uint32_t stopPosition_ = 0;
 };
 

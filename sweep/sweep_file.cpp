@@ -56,7 +56,10 @@ void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
   size_t bufferSize = static_cast<size_t>(header.length) + 1;
   auto* buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
   handlerFor(header.kind)(ctx, file, header, buffer);
-  if (staysInFile(header.kind)) compactor.keepRecord(recordPosition, header, buffer);
+  if (staysInFile(header.kind))
+    compactor.keepRecord(recordPosition, header);
+  else
+    compactor.dropRecord();
   if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
 }
 

@@ -457,7 +457,7 @@ TEST(BufferedFile, NoFaultOfAFlushOrReadAheadLosesARecord) {
       }
     }
   }
-  EXPECT_GT(runs, 1000);
+  EXPECT_GT(runs, 500);
 }
 
 }  // namespace

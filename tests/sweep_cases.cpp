@@ -81,6 +81,10 @@ std::vector<SweepCase> sweepCases() {
            "** could only read 3 of 64 bytes - error code:0 **\n" + totals(2, 2, 0, 0, 0, 0) +
            saved(15),
        db().raw(base1).bytes()},
+      {"a body cut short behind free space is removed as the rest moves down",
+       db().raw(free100).raw(base1).cutShort(Base, 100, 3, 2).bytes(), {},
+       head("DATA.FVD", "MY DATA", FREE_FORM) + totals(3, 2, 0, 1, 0, 100) + saved(127),
+       db().raw(base1).bytes()},
       {"a free record cut short adds its whole length", db().cutShort(Free, 500, 10).bytes(), {},
        head("DATA.FVD", "MY DATA", FREE_FORM) + totals(1, 0, 0, 1, 0, 500) + saved(22),
        headerOnly},

@@ -45,11 +45,10 @@ TEST(SweepFaults, FailedWriteStopsCompactionAndKeepsEveryRecord) {
   for (uint32_t shortBytes : {0u, 5u}) {
     Sweep s(fileOf({A, F, B, C}));
     s.sys.setShortWriteBytes(shortBytes);
-    s.sys.failNth(FileOp::Write, 1);  // B's header, the first record to move
+    s.sys.failNth(FileOp::Write, 1);  // B and C, which move together at the end
     std::string out = s.run();
-    EXPECT_NE(out.find("** write failed at 000048 - error code:5; compaction stopped **\n"),
-              std::string::npos) << out;
     EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                       "** write failed at 000048 - error code:5; compaction stopped **\n"
                        "** File not compressed: compaction stopped at 000068 **\n"),
               std::string::npos) << out;
     EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
@@ -57,23 +56,24 @@ TEST(SweepFaults, FailedWriteStopsCompactionAndKeepsEveryRecord) {
   }
 }
 
-// The record moves into a gap smaller than itself, so a write that fails
-// half-way has already damaged its old place: it is put back from memory.
+// The record moves into a gap smaller than itself, so a write that comes up
+// short has already damaged its old place: it is put back from memory.
 TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
   const RecordSpec smallFree{Free, Bytes(4, 0), 5};
   const RecordSpec big{Base, Bytes(40, 'b'), 6};
   Bytes before = fileOf({smallFree, big});
   Sweep s(before);
-  s.sys.setShortWriteBytes(10);
-  s.sys.failNth(FileOp::Write, 2);  // the body, after the header went out
-  s.run();
+  s.sys.setShortWriteBytes(30);  // past the 16 bytes of the gap
+  s.sys.failNth(FileOp::Write, 1);
+  std::string out = s.run();
+  EXPECT_NE(out.find("** write failed at 000030"), std::string::npos) << out;
   EXPECT_EQ(s.file().size(), before.size());
   expectKept(s.file(), {big});
 }
 
 TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
   Sweep s(fileOf({A, F, B, C}));
-  s.sys.failNth(FileOp::Read, 8);  // C's header
+  s.sys.failNth(FileOp::Read, 6);  // C's header
   std::string out = s.run();
   EXPECT_NE(out.find("** WARNING: -1 bytes not read **\n"
                      "Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
@@ -85,17 +85,47 @@ TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
   EXPECT_EQ(readStream(s.file()).records[1], B);
 }
 
-TEST(SweepFaults, FailedBodyReadLeavesTheRecordInPlace) {
+TEST(SweepFaults, FailedRunReadLeavesTheRecordsInPlace) {
   Sweep s(fileOf({A, F, B, C}));
-  s.sys.failNth(FileOp::Read, 7);  // B's body, read again to be copied
+  s.sys.failNth(FileOp::Read, 8);  // B and C, read again to be moved together
   std::string out = s.run();
-  EXPECT_NE(out.find("** read failed at 000074 - error code:5; compaction stopped **\n"),
+  EXPECT_NE(out.find("** read failed at 000068 - error code:5; compaction stopped **\n"),
             std::string::npos) << out;
   EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"),
             std::string::npos);
   EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
   expectKept(s.file(), {A, B, C});
-  EXPECT_EQ(readStream(s.file()).records[2], B);  // behind the free space, where it was
+  // Behind the free space, where they were.
+  EXPECT_EQ(readStream(s.file()).records[2], B);
+  EXPECT_EQ(readStream(s.file()).records[3], C);
+}
+
+// Five records of 60,000 bytes behind a Free record move two at a time,
+// the most their buffer holds; when the second move fails, the first two
+// stay moved and the rest stay where they were.
+TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
+  std::vector<RecordSpec> large;
+  for (uint32_t id = 1; id <= 5; ++id) large.push_back({Base, Bytes(60000, static_cast<uint8_t>(id)), id});
+  FixtureWriter w(100, "FAULTS");
+  w.record(F);
+  for (const RecordSpec& r : large) w.record(r);
+  FixtureWriter compacted(100, "FAULTS");
+  for (const RecordSpec& r : large) compacted.record(r);
+
+  Sweep clean(w.bytes());
+  clean.run();
+  EXPECT_EQ(clean.file(), compacted.bytes());
+
+  Sweep s(w.bytes());
+  s.sys.failNth(FileOp::Write, 2);
+  std::string out = s.run();
+  EXPECT_NE(out.find("** write failed at 01D508 - error code:5; compaction stopped **\n"),
+            std::string::npos) << out;
+  expectKept(s.file(), large);
+  StreamContents stream = readStream(s.file());
+  ASSERT_EQ(stream.records.size(), 6u);
+  EXPECT_EQ(stream.records[2].kind, Free);
+  EXPECT_EQ(stream.records[3], large[2]);
 }
 
 TEST(SweepFaults, FailedCutTurnsTheTailIntoFreeRecords) {
