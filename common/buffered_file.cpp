@@ -43,6 +43,12 @@ int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
     error_ = 0;
     return static_cast<int32_t>(n);
   }
+  return readAcross(buffer, n);
+}
+
+// Apart from read(), so that the read of a record inside the block stays a
+// few instructions.
+int32_t BufferedFile::readAcross(uint8_t* buffer, uint32_t n) {
   uint32_t done = 0;
   while (done < n) {
     int64_t at = position_ + done;
@@ -59,10 +65,11 @@ int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
   return static_cast<int32_t>(done);
 }
 
-// A continuing write joins the pending run, which goes out first when the
-// write would overfill it.
+// A small continuing write joins the pending run, which goes out first when
+// the write would overfill it.
 int32_t BufferedFile::write(const uint8_t* data, uint32_t n) {
-  if (!writeBehind_ || position_ != lastWriteEnd_ || n > blockSize_) return writeThrough(data, n);
+  if (!writeBehind_ || position_ != lastWriteEnd_ || n >= blockSize_ / STRAIGHT_WRITE_SHARE)
+    return writeThrough(data, n);
   if (pendingEnd_ - pendingStart_ + n > blockSize_ && !flush()) return -1;
   if (pendingStart_ == pendingEnd_) pendingStart_ = pendingEnd_ = position_;
   if (n > 0) std::memcpy(pendingBlock_.get() + (pendingEnd_ - pendingStart_), data, n);
@@ -74,15 +81,12 @@ int32_t BufferedFile::write(const uint8_t* data, uint32_t n) {
   return static_cast<int32_t>(n);
 }
 
-// Only a seek from the end asks the file underneath, for its length; the
-// pending run may reach beyond it.
 int64_t BufferedFile::seek(int64_t offset, SeekOrigin origin) {
   int64_t base = 0;
   if (origin == SeekOrigin::Current) base = position_;
   if (origin == SeekOrigin::End) {
-    base = inner_->seek(0, SeekOrigin::End);
-    if (base < 0) return innerFailed();
-    if (pendingEnd_ > pendingStart_) base = std::max(base, pendingEnd_);
+    base = endPosition();
+    if (base < 0) return -1;
   }
   int64_t target = base + offset;
   if (target < 0 || target > MAX_POSITION) {
@@ -92,6 +96,14 @@ int64_t BufferedFile::seek(int64_t offset, SeekOrigin origin) {
   position_ = target;
   error_ = 0;
   return target;
+}
+
+// Only a seek from the end asks the file underneath, for its length; the
+// pending run may reach beyond it.
+int64_t BufferedFile::endPosition() {
+  int64_t end = inner_->seek(0, SeekOrigin::End);
+  if (end < 0) return innerFailed();
+  return pendingEnd_ > pendingStart_ ? std::max(end, pendingEnd_) : end;
 }
 
 // Pending bytes behind the cut would be cut off again at once: they are

@@ -4,12 +4,13 @@
 // the same positions and counts, 0 bytes past the end, a file that only the
 // cut makes shorter, and the error code of the last operation.
 //
-// Reads come from one block read ahead around the position asked for. Writes
-// that continue the previous write are gathered into one pending run and go
-// out as one write when the run is full, before the cut, before the file is
-// closed, and before any write elsewhere or a read ahead that would meet the
-// run. Any other write goes straight to the file. Reads always see the
-// pending bytes.
+// Reads come from one block read ahead around the position asked for. Small
+// writes that continue the previous write are gathered into one pending run
+// and go out as one write when the run is full, before the cut, before the
+// file is closed, and before any write elsewhere or a read ahead that would
+// meet the run. Any other write, and any write of a quarter of a block or
+// more, goes straight to the file: gathering it would only copy it. Reads
+// always see the pending bytes.
 //
 // A pending run that fails to go out stays pending and is tried again by
 // the next operation that needs it out; the failure is the failure of the
@@ -32,6 +33,8 @@ class BufferedFile final : public File {
   // A block read ahead begins this share of its size in front of the
   // position asked for.
   static constexpr uint32_t KEEP_BEHIND_SHARE = 16;
+  // A write of this share of a block or more is not gathered.
+  static constexpr uint32_t STRAIGHT_WRITE_SHARE = 4;
 
   // Writes to a file opened for reading only go straight to it, so that
   // they fail as they would without the buffers. Both buffers hold
@@ -52,6 +55,8 @@ class BufferedFile final : public File {
   int lastError() const override { return error_; }
 
  private:
+  [[gnu::noinline]] int32_t readAcross(uint8_t* buffer, uint32_t n);
+  [[gnu::noinline]] int64_t endPosition();
   int32_t fillFrom(int64_t position);
   int32_t writeThrough(const uint8_t* data, uint32_t n);
   bool flush();

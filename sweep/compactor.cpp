@@ -12,9 +12,10 @@ namespace {
 constexpr uint32_t FREE_BODY_MAX = 0xFFFF;
 // A recovery write is tried again: a fault that passes must not cost a record.
 constexpr int RECOVERY_ATTEMPTS = 3;
-// Holds any single record, 12 + 65,535 bytes, and a good many small ones.
-constexpr uint32_t RUN_BUFFER_SIZE = 128 * 1024;
-// Without the run buffer a record moves through this much memory at a time.
+// Large enough that its write goes straight to the file, past the file's
+// own buffer; a run, and so any single record, fits in it.
+constexpr uint32_t BATCH_SIZE = 256 * 1024;
+// Without the batch a record moves through this much memory at a time.
 constexpr uint32_t PIECE_SIZE = 4096;
 
 bool wholeWrite(File& file, const uint8_t* data, uint32_t n) {
@@ -25,19 +26,19 @@ bool wholeWrite(File& file, const uint8_t* data, uint32_t n) {
 
 Compactor::Compactor(Platform& sys, File& file, bool enabled)
     : sys_(sys), file_(file), enabled_(enabled) {
-  if (enabled_) runBuffer_ = static_cast<uint8_t*>(sys_.allocate(RUN_BUFFER_SIZE));
+  if (enabled_) batch_ = static_cast<uint8_t*>(sys_.allocate(BATCH_SIZE));
 }
 
 Compactor::~Compactor() {
-  if (runBuffer_ != nullptr) sys_.release(runBuffer_, RUN_BUFFER_SIZE);
+  if (batch_ != nullptr) sys_.release(batch_, BATCH_SIZE);
 }
 
-// A record that does not follow the run, or does not fit behind it, starts
-// a new one.
+// A record that does not follow the run, or would make it larger than the
+// batch, starts a new one.
 void Compactor::keepRecord(uint32_t recordPosition, const RecordHeader& header) {
   if (!enabled_ || !moving_) return;
   uint32_t size = RECORD_HEADER_SIZE + header.length;
-  uint32_t capacity = runBuffer_ != nullptr ? RUN_BUFFER_SIZE : 0;
+  uint32_t capacity = batch_ != nullptr ? BATCH_SIZE : 0;
   if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();
   if (!moving_) return;
   if (runStart_ == runEnd_) runStart_ = recordPosition;
@@ -52,17 +53,19 @@ void Compactor::dropRecord() {
 void Compactor::stopAt(uint32_t position) {
   if (!enabled_ || !moving_) return;
   moveRun();
+  writeBatch();
   if (moving_) stopMoving(position);
 }
 
 void Compactor::finish() {
   if (!enabled_) return;
   uint32_t end = 0;
-  if (moving_ && !findEnd(end)) stopMoving(runStart_);
+  if (moving_ && !findEnd(end)) stopMoving(batchStart());
   if (moving_) {
     // Only the last record of the stream can run past the end of the file.
     if (runEnd_ > end) runEnd_ = lastRecord_;
     moveRun();
+    writeBatch();
   }
   if (!moving_) {
     print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
@@ -77,33 +80,48 @@ void Compactor::finish() {
 void Compactor::moveRun() {
   uint32_t length = runEnd_ - runStart_;
   if (length == 0) return;
-  if (runStart_ != writePosition_) {
-    bool moved = runBuffer_ != nullptr ? moveWhole(length) : moveInPieces(length);
-    if (!moved) return;
+  if (batchFill_ == 0 && runStart_ == writePosition_) {
+    writePosition_ += length;
+  } else if (batch_ == nullptr) {
+    if (!moveInPieces(length)) return;
+    writePosition_ += length;
+  } else if (!readIntoBatch(length)) {
+    return;
   }
-  writePosition_ += length;
   runStart_ = runEnd_;
 }
 
-bool Compactor::moveWhole(uint32_t length) {
-  if (!seekTo(runStart_)) {
-    fail("seek", runStart_);
-    stopMoving(runStart_);
-    return false;
-  }
-  if (file_.read(runBuffer_, length) != static_cast<int32_t>(length)) {
+// The runs held stay untouched in the file until the batch is written, so
+// a failure here leaves them all where they were.
+bool Compactor::readIntoBatch(uint32_t length) {
+  if (batchFill_ + length > BATCH_SIZE || heldCount_ == HELD_RUNS_MAX) writeBatch();
+  if (!moving_) return false;
+  if (!seekTo(runStart_) ||
+      file_.read(batch_ + batchFill_, length) != static_cast<int32_t>(length)) {
     fail("read", runStart_);
-    stopMoving(runStart_);
+    stopMoving(batchStart());
     return false;
   }
-  if (!seekTo(writePosition_) || !wholeWrite(file_, runBuffer_, length)) {
-    fail("write", writePosition_);
-    putBack(length);
-    stopMoving(runStart_);
-    return false;
-  }
+  held_[heldCount_++] = HeldRun{runStart_, length};
+  batchFill_ += length;
   return true;
 }
+
+void Compactor::writeBatch() {
+  if (!moving_ || batchFill_ == 0) return;
+  if (!seekTo(writePosition_) || !wholeWrite(file_, batch_, batchFill_)) {
+    fail("write", writePosition_);
+    putBackBatch();
+    stopMoving(batchStart());
+    return;
+  }
+  writePosition_ += batchFill_;
+  batchFill_ = 0;
+  heldCount_ = 0;
+}
+
+// Where the records not yet moved begin.
+uint32_t Compactor::batchStart() const { return heldCount_ > 0 ? held_[0].start : runStart_; }
 
 // Front to back is safe: the write position lies in front of the record.
 bool Compactor::moveInPieces(uint32_t length) {
@@ -125,14 +143,24 @@ bool Compactor::moveInPieces(uint32_t length) {
   return true;
 }
 
-// A failed move may have written over the front of the run's old place;
-// the run is still whole in the buffer, so it goes back there.
-void Compactor::putBack(uint32_t length) {
-  if (writePosition_ + length <= runStart_) return;
-  bool restored = retry("putting back the records", runStart_, [&] {
-    return seekTo(runStart_) && wholeWrite(file_, runBuffer_, length);
-  });
-  if (!restored) print(sys_, "** the records at %06lx may be damaged **\n", runStart_);
+// A failed write of the batch may have reached anything from the write
+// position to where the batch would have ended: the runs it held go back
+// to their old places from memory, and the records left out between them,
+// which nothing can restore, become Free records.
+void Compactor::putBackBatch() {
+  uint32_t reached = writePosition_ + batchFill_;
+  const uint8_t* bytes = batch_;
+  for (size_t i = 0; i < heldCount_; ++i) {
+    const HeldRun& run = held_[i];
+    if (run.start >= reached) break;
+    bool restored = retry("putting back the records", run.start, [&] {
+      return seekTo(run.start) && wholeWrite(file_, bytes, run.length);
+    });
+    if (!restored) print(sys_, "** the records at %06lx may be damaged **\n", run.start);
+    uint32_t runEnd = run.start + run.length;
+    if (i + 1 < heldCount_ && runEnd < reached) fillWithFree(runEnd, held_[i + 1].start);
+    bytes += run.length;
+  }
 }
 
 void Compactor::stopMoving(uint32_t position) {

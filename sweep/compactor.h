@@ -3,19 +3,23 @@
 // behind the last one.
 //
 // Records that stay and follow each other in the file are gathered into a
-// run, which moves with one read and one write when a record left out (or
-// the end of the walk) ends it, or when it would outgrow its buffer. A
-// million small records then cost a few hundred thousand file operations,
-// not several million.
+// run, which is read with one read when a record left out (or the end of
+// the walk) ends it. The runs read are held in a batch and go out together
+// with one write to where they belong, one behind the other. A million small
+// records then cost a few hundred thousand file operations, not several
+// million, and their bytes are copied once.
 //
 // Records only ever move towards the front, so a copy never overwrites a
 // record that has not been read yet. When a seek, read or write of the copy
-// fails, moving stops for good: the run at hand is put back whole at its old
-// place, the gap in front of it becomes Free records, the records behind it
-// stay where they are and the file is not cut. No record is lost and the
-// file stays a record stream.
+// fails, moving stops for good: the runs of the batch go back whole to their
+// old places if the failed write may have reached them, the gap in front of
+// them and any damaged space between them become Free records, the records
+// behind stay where they are and the file is not cut. No record is lost and
+// the file stays a record stream.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -30,8 +34,8 @@ inline bool staysInFile(int16_t kind) { return kind != Free && kind <= COPIED_KI
 
 class Compactor {
  public:
-  // The run buffer comes from the platform heap; without it every record
-  // moves on its own, through a small buffer piece by piece.
+  // The batch comes from the platform heap; without it every record moves
+  // on its own, through a small buffer piece by piece.
   Compactor(Platform& sys, File& file, bool enabled);
   ~Compactor();
   Compactor(const Compactor&) = delete;
@@ -54,10 +58,17 @@ class Compactor {
   void finish();
 
  private:
+  struct HeldRun {
+    uint32_t start = 0;  // its old place
+    uint32_t length = 0;
+  };
+
   void moveRun();
-  bool moveWhole(uint32_t length);
+  bool readIntoBatch(uint32_t length);
+  void writeBatch();
   bool moveInPieces(uint32_t length);
-  void putBack(uint32_t length);
+  void putBackBatch();
+  uint32_t batchStart() const;
   void stopMoving(uint32_t position);
   bool seekTo(uint32_t position);
   void fail(const char* operation, uint32_t position);
@@ -72,8 +83,14 @@ class Compactor {
   File& file_;
   bool enabled_;
   bool moving_ = true;
-  uint8_t* runBuffer_ = nullptr;
   uint32_t writePosition_ = FIRST_RECORD_OFFSET;
+  // The batch: runs read but not yet written, the first of them to go to
+  // writePosition_.
+  uint8_t* batch_ = nullptr;
+  uint32_t batchFill_ = 0;
+  static constexpr size_t HELD_RUNS_MAX = 1024;
+  std::array<HeldRun, HELD_RUNS_MAX> held_{};
+  size_t heldCount_ = 0;
   // The run, [runStart_, runEnd_) in the file, empty when they are equal,
   // and where its last record begins.
   uint32_t runStart_ = FIRST_RECORD_OFFSET;

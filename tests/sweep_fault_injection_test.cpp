@@ -15,7 +15,8 @@
 namespace fv::test {
 namespace {
 
-// The cleaner's cases, and a few of larger records.
+// The cleaner's cases, a few of larger records, and small runs that a
+// write put down short reaches over.
 std::vector<Bytes> fixtures() {
   Bytes big(3000, 'B');
   std::vector<Bytes> files{
@@ -23,6 +24,8 @@ std::vector<Bytes> fixtures() {
           .record(Base, textBytes("bravo"), 3).record(Key, textBytes("B"), 3).bytes(),
       FixtureWriter(100).record(Free, Bytes(4, 0)).record(Base, big, 4).record(9, Bytes(7, 9))
           .record(Key, textBytes("KEY"), 5).record(Free, {}).record(-1, Bytes(2, 1)).bytes(),
+      FixtureWriter(100).record(Free, Bytes(4, 0)).record(Base, textBytes("a"), 1).record(9, Bytes(8, 9))
+          .record(Base, textBytes("b"), 2).record(Free, {}).record(Key, textBytes("B"), 2).bytes(),
       FixtureWriter(102).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1).record(Free, Bytes(70000 % 65536, 0))
           .record(Template, Bytes(80, 0), 2).record(Base, {}, 3).bytes(),
   };
@@ -81,7 +84,7 @@ TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
     for (bool listing : {false, true}) {
       long total = sweep(before, {}, 0, listing).operations;
       for (long n = 1; n <= total; ++n) {
-        for (uint32_t shortWrite : {0u, 7u}) {
+        for (uint32_t shortWrite : {0u, 7u, 34u}) {
           for (long faults : {1L, 2L}) {
             std::vector<long> failing{n};
             if (faults == 2) failing.push_back(n + 1);

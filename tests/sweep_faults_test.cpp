@@ -71,6 +71,28 @@ TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
   expectKept(s.file(), {big});
 }
 
+// A and B move in one batch; the write comes up short after reaching over
+// A's old place and the kind 9 record between them. A and B go back from
+// memory, and the damaged record, left out anyway, becomes a Free record.
+TEST(SweepFaults, ShortBatchWritePutsBackEveryRunItReached) {
+  const RecordSpec smallFree{Free, Bytes(4, 0), 5};
+  const RecordSpec dropped{9, Bytes(8, 9), 6};
+  Sweep s(fileOf({smallFree, A, dropped, B, C}));
+  s.sys.setShortWriteBytes(60);  // from 000030 over A at 000040 and the record at 000058
+  s.sys.failNth(FileOp::Write, 1);
+  std::string out = s.run();
+  EXPECT_NE(out.find("** write failed at 000030 - error code:5; compaction stopped **\n"
+                     "** File not compressed: compaction stopped at 000040 **\n"),
+            std::string::npos) << out;
+  EXPECT_EQ(s.file().size(), fileOf({smallFree, A, dropped, B, C}).size());
+  expectKept(s.file(), {A, B, C});
+  StreamContents stream = readStream(s.file());
+  ASSERT_EQ(stream.records.size(), 5u);
+  EXPECT_EQ(stream.records[0].kind, Free);
+  EXPECT_EQ(stream.records[2].kind, Free);
+  EXPECT_EQ(stream.records[2].body.size(), 8u);
+}
+
 TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
   Sweep s(fileOf({A, F, B, C}));
   s.sys.failNth(FileOp::Read, 6);  // C's header
@@ -100,9 +122,9 @@ TEST(SweepFaults, FailedRunReadLeavesTheRecordsInPlace) {
   EXPECT_EQ(readStream(s.file()).records[3], C);
 }
 
-// Five records of 60,000 bytes behind a Free record move two at a time,
-// the most their buffer holds; when the second move fails, the first two
-// stay moved and the rest stay where they were.
+// Five records of 60,000 bytes behind a Free record move in two writes:
+// four of them, as many as the batch holds, then the last. When the second
+// write fails, the first four stay moved and the last stays where it was.
 TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
   std::vector<RecordSpec> large;
   for (uint32_t id = 1; id <= 5; ++id) large.push_back({Base, Bytes(60000, static_cast<uint8_t>(id)), id});
@@ -119,13 +141,13 @@ TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
   Sweep s(w.bytes());
   s.sys.failNth(FileOp::Write, 2);
   std::string out = s.run();
-  EXPECT_NE(out.find("** write failed at 01D508 - error code:5; compaction stopped **\n"),
+  EXPECT_NE(out.find("** write failed at 03A9E0 - error code:5; compaction stopped **\n"),
             std::string::npos) << out;
   expectKept(s.file(), large);
   StreamContents stream = readStream(s.file());
   ASSERT_EQ(stream.records.size(), 6u);
-  EXPECT_EQ(stream.records[2].kind, Free);
-  EXPECT_EQ(stream.records[3], large[2]);
+  EXPECT_EQ(stream.records[4].kind, Free);
+  EXPECT_EQ(stream.records[5], large[4]);
 }
 
 TEST(SweepFaults, FailedCutTurnsTheTailIntoFreeRecords) {
