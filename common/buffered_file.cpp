@@ -38,7 +38,8 @@ BufferedFile::~BufferedFile() {
 int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
   // A header or a body that lies inside the block: one copy.
   if (n > 0 && position_ >= readStart_ && position_ + n <= readEnd_) {
-    copyBytes(buffer, readBlock_.get() + (position_ - readStart_), n);
+    const uint8_t* from = readBlock_.get() + (position_ - readStart_);
+    copyBytes(buffer, from, n);
     position_ += n;
     error_ = 0;
     return static_cast<int32_t>(n);

@@ -169,7 +169,14 @@ void Compactor::stopMoving(uint32_t position) {
   fillWithFree(writePosition_, position);
 }
 
+bool Compactor::movedThePosition() {
+  bool moved = movedPosition_;
+  movedPosition_ = false;
+  return moved;
+}
+
 bool Compactor::seekTo(uint32_t position) {
+  movedPosition_ = true;
   return file_.seek(position, SeekOrigin::Start) == static_cast<int64_t>(position);
 }
 

@@ -52,6 +52,10 @@ class Compactor {
   // more: nothing behind it may be cut off.
   void stopAt(uint32_t position);
 
+  // Whether the copy step has used the file since the last call: the walk
+  // must then take the file back to the next record.
+  bool movedThePosition();
+
   // Moves the last run, cuts the file behind it and reports the bytes
   // saved. A last record whose body the end of the file cuts short is
   // dropped.
@@ -97,6 +101,7 @@ class Compactor {
   uint32_t runEnd_ = FIRST_RECORD_OFFSET;
   uint32_t lastRecord_ = FIRST_RECORD_OFFSET;
   uint32_t stopPosition_ = 0;
+  bool movedPosition_ = false;
 };
 
 }  // namespace fv

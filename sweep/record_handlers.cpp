@@ -40,10 +40,21 @@ void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* 
 
 }  // namespace
 
+bool handlerReadsBody(int16_t kind, const SwitchFlags& flags) {
+  switch (kind) {
+    case Key: return true;
+    case Base: return !flags.quiet && flags.dumpBaseData;
+    case Template: return !flags.quiet && flags.dumpTemplates;
+    default: return false;
+  }
+}
+
 int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin) {
   int64_t position = file.seek(offset, origin);
-  if (position < 0)
+  if (position < 0) {
+    ctx.seekFailed = true;
     print(ctx.sys, "** seek failed - error code:%d **\n", static_cast<int16_t>(file.lastError()));
+  }
   return position;
 }
 
@@ -79,7 +90,6 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
     skipBody(ctx, file, header);
     return;
   }
-  int64_t bodyStart = seekOrSay(ctx, file, 0, SeekOrigin::Current);
   int32_t got = readBody(file, header, buffer);
   if (got == header.length) {
     dumpContents(ctx, header, buffer);
@@ -87,12 +97,11 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
   }
   print(ctx.sys, "** could only read %x of %x bytes - error code:%d **\n",
         static_cast<uint16_t>(got), header.length, static_cast<int16_t>(file.lastError()));
-  seekOrSay(ctx, file, bodyStart, SeekOrigin::Start);
+  seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
   skipBody(ctx, file, header);
 }
 
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
-  int64_t bodyStart = seekOrSay(ctx, file, 0, SeekOrigin::Current);
   if (!ctx.flags.quiet) {
     print(ctx.sys, "KEY: %04x  id:%04lx len:%04x", header.kind, header.id, header.length);
     if (ctx.flags.showStamps) printStamp(ctx, header);
@@ -103,7 +112,7 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     return;
   }
   if (readBody(file, header, buffer) != header.length) {
-    seekOrSay(ctx, file, bodyStart, SeekOrigin::Start);
+    seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
     skipBody(ctx, file, header);
     return;

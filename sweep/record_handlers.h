@@ -25,6 +25,11 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
                         uint8_t* buffer);
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 
+// Whether the handler for kind reads the body into its buffer under these
+// switches. The others are given no buffer: a million records should not
+// cost a million trips to the heap for buffers nobody reads.
+bool handlerReadsBody(int16_t kind, const SwitchFlags& flags);
+
 // Seeks `length` bytes forward from the body start. A seek that fails is
 // said; the walk itself goes on at the next record's position.
 void skipBody(SweepContext& ctx, File& file, const RecordHeader& header);

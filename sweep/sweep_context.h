@@ -1,6 +1,6 @@
 // What the cleaner's routines share while one file is walked: the switch
-// flags, set before the first file and never changed, and the header of the
-// file at hand.
+// flags, set before the first file and never changed, the header of the
+// file at hand, and where the body of the record at hand begins.
 #pragma once
 
 #include "common/platform.h"
@@ -21,6 +21,12 @@ struct SweepContext {
   Platform& sys;
   const SwitchFlags& flags;
   FileHeader fileHeader;
+  // A handler that goes back to the start of the body after a failed read
+  // finds it here, without asking the file.
+  uint32_t bodyStart = 0;
+  // Set when a handler's seek failed: the file is then not where the walk
+  // expects the next record.
+  bool seekFailed = false;
 };
 
 }  // namespace fv

@@ -54,7 +54,10 @@ void printFileLines(SweepContext& ctx, const MatchInfo& match) {
 void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
                  uint32_t recordPosition, Compactor& compactor) {
   size_t bufferSize = static_cast<size_t>(header.length) + 1;
-  auto* buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
+  uint8_t* buffer = nullptr;
+  if (handlerReadsBody(header.kind, ctx.flags))
+    buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
+  ctx.bodyStart = recordPosition + RECORD_HEADER_SIZE;
   handlerFor(header.kind)(ctx, file, header, buffer);
   if (staysInFile(header.kind))
     compactor.keepRecord(recordPosition, header);
@@ -68,12 +71,14 @@ void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
 // partial header, -1 when the file failed.
 int walkRecords(SweepContext& ctx, File& file, Counters& counters, Compactor& compactor) {
   uint32_t recordPosition = FIRST_RECORD_OFFSET;
+  bool atRecord = false;
   for (;;) {
     if (ctx.flags.showPositions && !ctx.flags.quiet) print(ctx.sys, "@%06lx ", recordPosition);
-    // Every record is read from where the stream says it begins, whatever
-    // a handler's or the copy step's last seek did.
+    // Every record is read from where the stream says it begins: the file
+    // is taken there again after a handler's seek failed or the copy step
+    // used the file.
     RecordHeader header;
-    bool positioned = file.seek(recordPosition, SeekOrigin::Start) == recordPosition;
+    bool positioned = atRecord || file.seek(recordPosition, SeekOrigin::Start) == recordPosition;
     int got = positioned ? readRecordHeader(file, header) : -1;
     if (got != static_cast<int>(RECORD_HEADER_SIZE)) {
       // A failed read says nothing about what lies behind it: keep it all.
@@ -81,7 +86,9 @@ int walkRecords(SweepContext& ctx, File& file, Counters& counters, Compactor& co
       return got;
     }
     count(counters, header);
+    ctx.seekFailed = false;
     sweepRecord(ctx, file, header, recordPosition, compactor);
+    atRecord = !ctx.seekFailed && !compactor.movedThePosition();
     ++counters.total;
     recordPosition += RECORD_HEADER_SIZE + header.length;
   }

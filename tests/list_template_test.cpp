@@ -136,7 +136,7 @@ std::string list(const ListCase& c) {
   if (c.failAllocation != 0) sys.failAllocation(c.failAllocation);
   if (c.failRead) sys.failNth(FileOp::Read, 1);
   RecordHeader header{0x12, Template, length, DATE_1990_03_15, TIME_14_30_08};
-  SweepContext ctx{sys, c.flags, FileHeader{}};
+  SweepContext ctx{sys, c.flags, FileHeader{}, static_cast<uint32_t>(LEAD.size())};
   Bytes buffer(length + 1u, 0);
   listTemplateRecord(ctx, *file, header, c.noBuffer ? nullptr : buffer.data());
   EXPECT_EQ(file->seek(0, SeekOrigin::Current), static_cast<int64_t>(LEAD.size() + length))
@@ -245,7 +245,7 @@ std::string listBuiltin(const BuiltinTemplate& form) {
   std::unique_ptr<File> file = sys.open("T.FVD", OpenMode::ReadOnly);
   file->seek(static_cast<int64_t>(LEAD.size()), SeekOrigin::Start);
   SwitchFlags flags = listing(true);
-  SweepContext ctx{sys, flags, FileHeader{}};
+  SweepContext ctx{sys, flags, FileHeader{}, static_cast<uint32_t>(LEAD.size())};
   RecordHeader header{0, Template, static_cast<uint16_t>(body.size()), 0, 0};
   Bytes buffer(body.size() + 1, 0);
   listTemplateRecord(ctx, *file, header, buffer.data());
