@@ -40,6 +40,13 @@ int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
   if (n > 0 && position_ >= readStart_ && position_ + n <= readEnd_) {
     const uint8_t* from = readBlock_.get() + (position_ - readStart_);
     copyBytes(buffer, from, n);
+    // A header is followed by its body and the next header: the lines
+    // behind it are asked for now, while the caller works on what it read.
+    // Fresh from the system, they are rarely in the cache yet.
+    __builtin_prefetch(from + n + 64);
+    __builtin_prefetch(from + n + 128);
+    __builtin_prefetch(from + n + 192);
+    __builtin_prefetch(from + n + 256);
     position_ += n;
     error_ = 0;
     return static_cast<int32_t>(n);
