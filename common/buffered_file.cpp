@@ -27,8 +27,8 @@ BufferedFile::BufferedFile(std::unique_ptr<File> inner, OpenMode mode, uint32_t 
       blockSize_(blockSize),
       keepBehind_(blockSize / KEEP_BEHIND_SHARE),
       writeBehind_(mode == OpenMode::ReadWrite),
-      readBlock_(std::make_unique<uint8_t[]>(blockSize)) {
-  if (writeBehind_) pendingBlock_ = std::make_unique<uint8_t[]>(blockSize);
+      readBlock_(std::make_unique_for_overwrite<uint8_t[]>(blockSize)) {
+  if (writeBehind_) pendingBlock_ = std::make_unique_for_overwrite<uint8_t[]>(blockSize);
 }
 
 BufferedFile::~BufferedFile() {

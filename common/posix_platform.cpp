@@ -25,6 +25,8 @@ constexpr uint8_t ATTR_READ_ONLY = 0x01;
 constexpr uint8_t ATTR_ARCHIVE = 0x20;
 constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
 
+// Reads and writes at a position it keeps itself, so that a seek costs no
+// system call.
 class PosixFile final : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -35,12 +37,13 @@ class PosixFile final : public File {
   int32_t read(uint8_t* buffer, uint32_t n) override {
     uint32_t done = 0;
     while (done < n) {
-      ssize_t got = ::read(fd_, buffer + done, n - done);
+      ssize_t got = ::pread(fd_, buffer + done, n - done, static_cast<off_t>(position_ + done));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return fail();
       if (got == 0) break;
       done += static_cast<uint32_t>(got);
     }
+    position_ += done;
     error_ = 0;
     return static_cast<int32_t>(done);
   }
@@ -48,26 +51,33 @@ class PosixFile final : public File {
   int32_t write(const uint8_t* data, uint32_t n) override {
     uint32_t done = 0;
     while (done < n) {
-      ssize_t put = ::write(fd_, data + done, n - done);
+      ssize_t put = ::pwrite(fd_, data + done, n - done, static_cast<off_t>(position_ + done));
       if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return fail();
+      if (put <= 0) {
+        position_ += done;
+        return fail();
+      }
       done += static_cast<uint32_t>(put);
     }
+    position_ += done;
     error_ = 0;
     return static_cast<int32_t>(done);
   }
 
   int64_t seek(int64_t offset, SeekOrigin origin) override {
-    off_t base = 0;
-    if (origin == SeekOrigin::Current) base = ::lseek(fd_, 0, SEEK_CUR);
-    if (origin == SeekOrigin::End) base = ::lseek(fd_, 0, SEEK_END);
-    if (base < 0) return fail();
-    int64_t target = static_cast<int64_t>(base) + offset;
+    int64_t base = 0;
+    if (origin == SeekOrigin::Current) base = position_;
+    if (origin == SeekOrigin::End) {
+      struct stat info;
+      if (::fstat(fd_, &info) != 0) return fail();
+      base = static_cast<int64_t>(info.st_size);
+    }
+    int64_t target = base + offset;
     if (target < 0 || target > MAX_POSITION) {
       error_ = EINVAL;
       return -1;
     }
-    if (::lseek(fd_, static_cast<off_t>(target), SEEK_SET) < 0) return fail();
+    position_ = target;
     error_ = 0;
     return target;
   }
@@ -101,6 +111,7 @@ class PosixFile final : public File {
   }
 
   int fd_;
+  int64_t position_ = 0;
   int error_ = 0;
 };
 

@@ -32,7 +32,7 @@ void encodeRecordHeader(const RecordHeader& header, std::span<uint8_t, RECORD_HE
 }
 
 int readRecordHeader(File& file, RecordHeader& header) {
-  std::array<uint8_t, RECORD_HEADER_SIZE> bytes{};
+  std::array<uint8_t, RECORD_HEADER_SIZE> bytes;  // decoded only when read whole
   int32_t got = file.read(bytes.data(), RECORD_HEADER_SIZE);
   if (got < 0) return -1;
   if (got == static_cast<int32_t>(RECORD_HEADER_SIZE)) header = decodeRecordHeader(bytes);
