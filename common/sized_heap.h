@@ -48,8 +48,8 @@ class SizedHeap {
   void* takeSpare(size_t n, size_t& capacity);
   void keepSpare(void* block, size_t capacity);
 
-  // The cleaner takes and gives back a body buffer for every record, and a
-  // million records must not cost a million trips to the system heap and
+  // The cleaner takes and gives back a body buffer for every key record, and
+  // a million records must not cost a million trips to the system heap and
   // its bookkeeping: the few blocks live at a time sit in these slots, the
   // rest (the item tables of a large template) in the map, and the last
   // block given back is kept for the next request it can hold.

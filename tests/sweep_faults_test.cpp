@@ -172,9 +172,10 @@ TEST(SweepFaults, PassingFailuresOfTheCutAreTriedAgain) {
   EXPECT_EQ(s.file(), fileOf({A, B, C}));
 }
 
-// Without memory for any body the records still move, through a small
-// buffer piece by piece; a key without a buffer says so even in quiet mode.
-TEST(SweepFaults, RecordsMoveWithoutABodyBuffer) {
+// Without memory for the batch or any body the records still move, one by
+// one through a small buffer piece by piece; a key without a buffer says so
+// even in quiet mode.
+TEST(SweepFaults, RecordsMoveWithoutMemory) {
   const RecordSpec large{Base, Bytes(9000, 'L'), 7};
   const RecordSpec key{Key, textBytes("KEY"), 8};
   Sweep s(fileOf({F, large, key, F}));
