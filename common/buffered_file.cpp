@@ -7,8 +7,6 @@
 namespace fv {
 namespace {
 
-constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
-
 // Most reads are record headers of 12 bytes, for which a call into the
 // library's memcpy costs more than the copy itself.
 void copyBytes(uint8_t* to, const uint8_t* from, uint32_t n) {
@@ -97,7 +95,7 @@ int64_t BufferedFile::seek(int64_t offset, SeekOrigin origin) {
     if (base < 0) return -1;
   }
   int64_t target = base + offset;
-  if (target < 0 || target > MAX_POSITION) {
+  if (target < 0 || target > MAX_FILE_POSITION) {
     error_ = EINVAL;
     return -1;
   }

@@ -14,6 +14,9 @@ namespace fv {
 enum class OpenMode { ReadOnly, ReadWrite };
 enum class SeekOrigin { Start, Current, End };
 
+// File positions are 32-bit: a seek to a position outside 0 to this fails.
+constexpr int64_t MAX_FILE_POSITION = 0xFFFFFFFF;
+
 // An open file in binary mode. Each operation leaves its error code for
 // lastError(): 0 when it succeeded, also when a read came up short at the
 // end of the file.

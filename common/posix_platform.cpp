@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint8_t ATTR_READ_ONLY = 0x01;
 constexpr uint8_t ATTR_ARCHIVE = 0x20;
-constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
 
 // Reads and writes at a position it keeps itself, so that a seek costs no
 // system call.
@@ -73,7 +72,7 @@ class PosixFile final : public File {
       base = static_cast<int64_t>(info.st_size);
     }
     int64_t target = base + offset;
-    if (target < 0 || target > MAX_POSITION) {
+    if (target < 0 || target > MAX_FILE_POSITION) {
       error_ = EINVAL;
       return -1;
     }
@@ -139,7 +138,7 @@ bool describeEntry(const std::string& folder, const char* name, MatchInfo& match
   struct stat st;
   if (::stat(match.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   match.attribute = ATTR_ARCHIVE | ((st.st_mode & S_IWUSR) ? 0 : ATTR_READ_ONLY);
-  match.size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, MAX_POSITION));
+  match.size = static_cast<uint32_t>(std::min<int64_t>(st.st_size, MAX_FILE_POSITION));
   stampsOf(st.st_mtime, match);
   return true;
 }

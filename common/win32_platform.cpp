@@ -22,7 +22,6 @@ int _dowildcard = 0;
 namespace fv {
 namespace {
 
-constexpr int64_t MAX_POSITION = 0xFFFFFFFF;
 
 // The attribute bits of the old platform: the low byte of the Win32 ones.
 constexpr DWORD OLD_ATTRIBUTE_BITS = 0x3F;
@@ -69,7 +68,7 @@ class Win32File final : public File {
       return fail();
     }
     int64_t target = base.QuadPart + offset;
-    if (target < 0 || target > MAX_POSITION) {
+    if (target < 0 || target > MAX_FILE_POSITION) {
       error_ = target < 0 ? ERROR_NEGATIVE_SEEK : ERROR_INVALID_PARAMETER;
       return -1;
     }
@@ -144,7 +143,7 @@ bool describeEntry(const std::string& folder, const WIN32_FIND_DATAA& entry, Mat
   if ((entry.dwFileAttributes & NEVER_MATCHED) != 0) return false;
   match.attribute = static_cast<uint8_t>(entry.dwFileAttributes & OLD_ATTRIBUTE_BITS);
   uint64_t size = (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-  match.size = static_cast<uint32_t>(std::min<uint64_t>(size, MAX_POSITION));
+  match.size = static_cast<uint32_t>(std::min<uint64_t>(size, MAX_FILE_POSITION));
   stampsOf(entry.ftLastWriteTime, match);
   match.name = entry.cFileName;
   match.path = folder + entry.cFileName;

@@ -53,7 +53,7 @@ class FakeFile final : public File {
                    : origin == SeekOrigin::Current ? static_cast<int64_t>(position_)
                                                    : static_cast<int64_t>(bytes_->size());
     int64_t target = base + offset;
-    if (target < 0 || target > 0xFFFFFFFF) {
+    if (target < 0 || target > MAX_FILE_POSITION) {
       error_ = EINVAL;
       return -1;
     }
