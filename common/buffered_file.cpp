@@ -126,6 +126,21 @@ bool BufferedFile::cut(uint32_t length) {
   return true;
 }
 
+bool BufferedFile::sync() {
+  if (!flush()) return false;
+  if (!inner_->sync()) {
+    innerFailed();
+    return false;
+  }
+  error_ = 0;
+  return true;
+}
+
+void BufferedFile::startWriteBack(int64_t offset, uint32_t n) {
+  if (pendingMeets(offset, offset + n)) flush();
+  inner_->startWriteBack(offset, n);
+}
+
 bool BufferedFile::close() {
   closed_ = true;
   bool flushed = flush();

@@ -49,6 +49,9 @@ class BufferedFile final : public File {
   int32_t write(const uint8_t* data, uint32_t n) override;
   int64_t seek(int64_t offset, SeekOrigin origin) override;
   bool cut(uint32_t length) override;
+  // The pending run goes out first.
+  bool sync() override;
+  void startWriteBack(int64_t offset, uint32_t n) override;
   // False when the pending run could not be put out or the file underneath
   // failed to close.
   bool close() override;

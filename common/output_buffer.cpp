@@ -10,21 +10,26 @@ OutputBuffer::OutputBuffer(bool toTerminal, RawWrite rawWrite)
 }
 
 void OutputBuffer::write(std::string_view text) {
+  if (broken_) return;
   if (toTerminal_) {
-    rawWrite_(text.data(), text.size());
+    put(text.data(), text.size());
     return;
   }
   if (pending_.size() + text.size() > OUT_BUFFER_SIZE) flush();
   if (text.size() >= OUT_BUFFER_SIZE) {
-    rawWrite_(text.data(), text.size());
+    put(text.data(), text.size());
     return;
   }
   pending_.append(text);
 }
 
 void OutputBuffer::flush() {
-  if (!pending_.empty()) rawWrite_(pending_.data(), pending_.size());
+  if (!pending_.empty()) put(pending_.data(), pending_.size());
   pending_.clear();
+}
+
+void OutputBuffer::put(const char* data, size_t n) {
+  if (!broken_ && !rawWrite_(data, n)) broken_ = true;
 }
 
 }  // namespace fv

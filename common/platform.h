@@ -13,6 +13,9 @@ namespace fv {
 
 enum class OpenMode { ReadOnly, ReadWrite };
 enum class SeekOrigin { Start, Current, End };
+// Why a file did not open: there is none, the system refused it, or another
+// program holds it.
+enum class OpenError { None, Missing, Refused, InUse };
 
 // File positions are 32-bit: a seek to a position outside 0 to this fails.
 constexpr int64_t MAX_FILE_POSITION = 0xFFFFFFFF;
@@ -32,6 +35,12 @@ class File {
   virtual int64_t seek(int64_t offset, SeekOrigin origin) = 0;
   // Cuts the file short so that its length becomes `length`.
   virtual bool cut(uint32_t length) = 0;
+  // Makes every byte written and the length durable, as far as the disk
+  // keeps its word; false when that failed.
+  virtual bool sync() = 0;
+  // Asks the system to begin writing [offset, offset + n) to the disk now,
+  // without waiting for it: a later sync() then has less to wait for.
+  virtual void startWriteBack(int64_t offset, uint32_t n) = 0;
   // Flushes what is pending; false when that failed.
   virtual bool close() = 0;
   virtual int lastError() const = 0;
@@ -67,8 +76,25 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Null when the file cannot be opened in that mode.
-  virtual std::unique_ptr<File> open(const std::string& path, OpenMode mode) = 0;
+  // Null when the file cannot be opened in that mode, with the reason in
+  // error. An open file is held until it is closed: opened for writing, no
+  // other program opens it through here; opened for reading, none opens it
+  // for writing.
+  virtual std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
+                                         OpenError& error) = 0;
+  std::unique_ptr<File> open(const std::string& path, OpenMode mode) {
+    OpenError error = OpenError::None;
+    return openFile(path, mode, error);
+  }
+  // Makes a new hidden file at path, open for reading and writing, with the
+  // permission bits of modelPath. Null when it exists already or cannot be
+  // made, with the system's error code in error.
+  virtual std::unique_ptr<File> createHidden(const std::string& path,
+                                             const std::string& modelPath, int& error) = 0;
+  virtual bool removeFile(const std::string& path) = 0;
+  // Makes the entries of the folder that holds path durable: a file made or
+  // removed there stays made or removed.
+  virtual bool syncFolderOf(const std::string& path) = 0;
 
   // Normal files only: no folders, hidden or system files, or volume labels.
   virtual std::unique_ptr<DirSearch> search(std::string_view pattern,
@@ -85,8 +111,19 @@ class Platform {
   // Looks at the heap's own records only, never at the memory.
   virtual size_t allocatedSize(const void* block) = 0;
 
+  // Standard output. Once it fails (a reader that went away), what is
+  // written is dropped and the work goes on.
   virtual void writeOut(std::string_view text) = 0;
   virtual void flushOut() = 0;
+
+  // 0 until the user asks the program to stop (an interrupt, termination or
+  // hang-up signal, or the console's Ctrl-C, Ctrl-Break or close event);
+  // then the number of that signal. Asking never stops a write half-way:
+  // the program looks here where it can stop with its file sound.
+  virtual int stopRequested() = 0;
+  // Ends the process as the stop signal would have, standard output
+  // flushed. Returns only on platforms that cannot end the process.
+  virtual void endBySignal(int signal) = 0;
 };
 
 }  // namespace fv

@@ -1,6 +1,7 @@
 // The platform layer for POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,25 @@ class PosixFile final : public File {
     return true;
   }
 
+  bool sync() override {
+    if (::fsync(fd_) != 0) {
+      fail();
+      return false;
+    }
+    error_ = 0;
+    return true;
+  }
+
+  void startWriteBack(int64_t offset, uint32_t n) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n),
+                      SYNC_FILE_RANGE_WRITE);
+#else
+    (void)offset;
+    (void)n;
+#endif
+  }
+
   bool close() override {
     int fd = fd_;
     fd_ = -1;
@@ -113,6 +133,36 @@ class PosixFile final : public File {
   int64_t position_ = 0;
   int error_ = 0;
 };
+
+// Holds the whole file: a write lock when it is open for writing, a read
+// lock otherwise. Only a lock that another process holds refuses the file;
+// a file system without locks leaves it unheld.
+OpenError holdFile(int fd, OpenMode mode) {
+  struct flock lock {};
+  lock.l_type = mode == OpenMode::ReadWrite ? F_WRLCK : F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &lock) == 0) return OpenError::None;
+  return errno == EACCES || errno == EAGAIN ? OpenError::InUse : OpenError::None;
+}
+
+// The stop that a signal asked for; the handler does nothing else.
+volatile sig_atomic_t stopSignal = 0;
+
+extern "C" void noteStop(int signal) { stopSignal = signal; }
+
+// A reader that goes away (SIGPIPE) and a file-size limit (SIGXFSZ) become
+// failed writes that the tools handle; interrupt, termination and hang-up
+// become a stop the tools take where their file is sound. The handler is
+// not restarting, so that a write to a terminal or pipe that nobody reads
+// gives way to it.
+void takeSignals() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = noteStop;
+  ::sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
 
 // An owner write bit that is clear makes the file read-only, as the old
 // platform's attribute did: opening it for writing fails even for root.
@@ -162,19 +212,59 @@ std::vector<MatchInfo> listMatches(std::string_view pattern) {
 
 class PosixPlatform final : public Platform {
  public:
-  PosixPlatform() : out_(::isatty(STDOUT_FILENO) == 1, writeAll) {}
+  PosixPlatform() : out_(::isatty(STDOUT_FILENO) == 1, writeAll) { takeSignals(); }
   ~PosixPlatform() override { flushOut(); }
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
+                                 OpenError& error) override {
     int fd = ::open(path.c_str(), (mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    if (mode == OpenMode::ReadWrite && !ownerMayWrite(fd)) {
+    if (fd < 0) {
+      error = errno == ENOENT ? OpenError::Missing : OpenError::Refused;
+      return nullptr;
+    }
+    error = mode == OpenMode::ReadWrite && !ownerMayWrite(fd) ? OpenError::Refused
+                                                              : holdFile(fd, mode);
+    if (error != OpenError::None) {
       ::close(fd);
       return nullptr;
     }
     // Every record costs a few reads, seeks and writes; the buffers turn
     // them into a few system calls per block.
     return std::make_unique<BufferedFile>(std::make_unique<PosixFile>(fd), mode);
+  }
+
+  // The permission bits are set after the file is made, so that the
+  // umask does not narrow them.
+  std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
+                                     int& error) override {
+    struct stat model;
+    if (::stat(modelPath.c_str(), &model) != 0) {
+      error = errno;
+      return nullptr;
+    }
+    mode_t bits = model.st_mode & 07777;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+    if (fd < 0 || ::fchmod(fd, bits) != 0) {
+      error = errno;
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+      }
+      return nullptr;
+    }
+    error = 0;
+    return std::make_unique<PosixFile>(fd);
+  }
+
+  bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  bool syncFolderOf(const std::string& path) override {
+    std::string folder(patternFolder(path));
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
   }
 
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
@@ -196,15 +286,27 @@ class PosixPlatform final : public Platform {
   void writeOut(std::string_view text) override { out_.write(text); }
   void flushOut() override { out_.flush(); }
 
+  int stopRequested() override { return stopSignal; }
+
+  void endBySignal(int signal) override {
+    flushOut();
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    ::_exit(128 + signal);
+  }
+
  private:
-  static void writeAll(const char* data, size_t n) {
+  // False once standard output has failed: a reader that has gone away,
+  // or a write that a stop interrupted while nobody read.
+  static bool writeAll(const char* data, size_t n) {
     while (n > 0) {
       ssize_t put = ::write(STDOUT_FILENO, data, n);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return;  // nowhere left to say it
+      if (put < 0 && errno == EINTR && stopSignal == 0) continue;
+      if (put <= 0) return false;
       data += put;
       n -= static_cast<size_t>(put);
     }
+    return true;
   }
 
   OutputBuffer out_;

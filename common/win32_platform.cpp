@@ -89,6 +89,18 @@ class Win32File final : public File {
     return true;
   }
 
+  bool sync() override {
+    if (!::FlushFileBuffers(handle_)) {
+      fail();
+      return false;
+    }
+    error_ = 0;
+    return true;
+  }
+
+  // Windows writes back on its own; there is nothing to start early.
+  void startWriteBack(int64_t, uint32_t) override {}
+
   bool close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -179,23 +191,89 @@ bool mayWrite(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
+// The console's stop events, as the POSIX signals they stand for.
+constexpr int STOP_INTERRUPT = 2;   // Ctrl-C
+constexpr int STOP_BREAK = 21;      // Ctrl-Break
+constexpr int STOP_HANG_UP = 1;     // the console closed, logoff, shutdown
+// The status of a process that Ctrl-C ended.
+constexpr UINT STATUS_CONTROL_C_EXIT_CODE = 0xC000013A;
+
+volatile LONG stopEvent = 0;
+// Set once the program has brought its file to a sound state and is ending.
+HANDLE ended = nullptr;
+
+// Runs on a thread of its own. For a closing console the system ends the
+// process as soon as this returns, so it waits until the program is done
+// with its file.
+BOOL WINAPI noteStop(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: ::InterlockedExchange(&stopEvent, STOP_INTERRUPT); return TRUE;
+    case CTRL_BREAK_EVENT: ::InterlockedExchange(&stopEvent, STOP_BREAK); return TRUE;
+    default:
+      ::InterlockedExchange(&stopEvent, STOP_HANG_UP);
+      if (ended != nullptr) ::WaitForSingleObject(ended, INFINITE);
+      return TRUE;
+  }
+}
+
+bool isInUse(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
 class Win32Platform final : public Platform {
  public:
   Win32Platform()
       : stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
         out_(::GetFileType(stdout_) == FILE_TYPE_CHAR,
-             [this](const char* data, size_t n) { writeAll(data, n); }) {}
+             [this](const char* data, size_t n) { return writeAll(data, n); }) {
+    ended = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ::SetConsoleCtrlHandler(noteStop, TRUE);
+  }
   ~Win32Platform() override { flushOut(); }
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
+  // No one else may write the file while it is open here: a second writer
+  // finds it shared for reading only, and so does a reader of a file that
+  // is being written.
+  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
+                                 OpenError& error) override {
     const bool writing = mode == OpenMode::ReadWrite;
-    if (writing && !mayWrite(path)) return nullptr;
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      error = OpenError::Missing;
+      return nullptr;
+    }
+    if (writing && !mayWrite(path)) {
+      error = OpenError::Refused;
+      return nullptr;
+    }
     HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | (writing ? GENERIC_WRITE : 0),
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = isInUse(::GetLastError()) ? OpenError::InUse : OpenError::Refused;
+      return nullptr;
+    }
+    error = OpenError::None;
     return std::make_unique<Win32File>(handle);
   }
+
+  // The new file takes the folder's permissions, as every file made there.
+  std::unique_ptr<File> createHidden(const std::string& path, const std::string&,
+                                     int& error) override {
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      error = static_cast<int>(::GetLastError());
+      return nullptr;
+    }
+    error = 0;
+    return std::make_unique<Win32File>(handle);
+  }
+
+  bool removeFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
+
+  // The file system keeps its own folder entries in order on Windows.
+  bool syncFolderOf(const std::string&) override { return true; }
 
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
     return std::make_unique<ListedSearch>(listMatches(pattern));
@@ -215,17 +293,27 @@ class Win32Platform final : public Platform {
   void writeOut(std::string_view text) override { out_.write(text); }
   void flushOut() override { out_.flush(); }
 
+  int stopRequested() override { return static_cast<int>(stopEvent); }
+
+  void endBySignal(int signal) override {
+    flushOut();
+    if (ended != nullptr) ::SetEvent(ended);
+    ::ExitProcess(signal == STOP_HANG_UP ? 128 + STOP_HANG_UP : STATUS_CONTROL_C_EXIT_CODE);
+  }
+
  private:
   static constexpr DWORD WRITE_CHUNK = 1 << 16;
 
-  void writeAll(const char* data, size_t n) {
+  // False once standard output has failed, a closed pipe among others.
+  bool writeAll(const char* data, size_t n) {
     while (n > 0) {
       DWORD put = 0;
       DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, WRITE_CHUNK));
-      if (!::WriteFile(stdout_, data, chunk, &put, nullptr) || put == 0) return;  // nowhere left
+      if (!::WriteFile(stdout_, data, chunk, &put, nullptr) || put == 0) return false;
       data += put;
       n -= put;
     }
+    return true;
   }
 
   HANDLE stdout_;

@@ -186,7 +186,12 @@ bool convertOpenFile(Conversion& c) {
 }  // namespace
 
 void convertFile(Platform& sys, const MatchInfo& match) {
-  std::unique_ptr<File> file = sys.open(match.path, OpenMode::ReadWrite);
+  OpenError error = OpenError::None;
+  std::unique_ptr<File> file = sys.openFile(match.path, OpenMode::ReadWrite, error);
+  if (error == OpenError::InUse) {
+    print(sys, "\"%s\" is in use by another program; left alone.\n", match.name);
+    return;
+  }
   if (!file) {
     print(sys, "Couldn't open \"%s\"\n", match.name);
     return;

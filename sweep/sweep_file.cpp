@@ -104,8 +104,13 @@ void printTotals(SweepContext& ctx, const Counters& c) {
 }  // namespace
 
 int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
+  OpenError error = OpenError::None;
   std::unique_ptr<File> file =
-      sys.open(match.path, flags.compact ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+      sys.openFile(match.path, flags.compact ? OpenMode::ReadWrite : OpenMode::ReadOnly, error);
+  if (error == OpenError::InUse) {
+    print(sys, "%s is in use by another program; left alone\n", match.name);
+    return 0;
+  }
   if (!file) {
     print(sys, "Couldn't open %s\n", match.name);
     return 0;

@@ -14,6 +14,7 @@
 #include "common/record.h"
 #include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
+#include "tests/forwarding_platform.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {
@@ -299,26 +300,19 @@ TEST(BufferedFile, AfterAFailureWritesGoStraightThrough) {
 // ---- Compaction through the buffers ----
 
 // The fake platform, with every file opened through the buffers.
-class BufferedFakePlatform final : public Platform {
+class BufferedFakePlatform final : public ForwardingPlatform {
  public:
-  explicit BufferedFakePlatform(uint32_t blockSize) : blockSize_(blockSize) {}
+  explicit BufferedFakePlatform(uint32_t blockSize)
+      : ForwardingPlatform(fake), blockSize_(blockSize) {}
 
   FakePlatform fake;
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    std::unique_ptr<File> file = fake.open(path, mode);
+  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
+                                 OpenError& error) override {
+    std::unique_ptr<File> file = fake.openFile(path, mode, error);
     if (!file) return nullptr;
     return std::make_unique<BufferedFile>(std::move(file), mode, blockSize_);
   }
-  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t mask) override {
-    return fake.search(pattern, mask);
-  }
-  LocalTime localTime() override { return fake.localTime(); }
-  void* allocate(size_t n) override { return fake.allocate(n); }
-  bool release(void* block, size_t n) override { return fake.release(block, n); }
-  size_t allocatedSize(const void* block) override { return fake.allocatedSize(block); }
-  void writeOut(std::string_view text) override { fake.writeOut(text); }
-  void flushOut() override { fake.flushOut(); }
 
  private:
   uint32_t blockSize_;

@@ -10,6 +10,7 @@
 #include "mend/convert_file.h"
 #include "mend/mend_command.h"
 #include "tests/fake_platform.h"
+#include "tests/forwarding_platform.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {
@@ -146,27 +147,15 @@ TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
 
 // A clock that turns midnight between the date and the time must not give
 // the old day with the new day's time.
-class MidnightClock final : public Platform {
+class MidnightClock final : public ForwardingPlatform {
  public:
-  explicit MidnightClock(FakePlatform& inner) : inner_(inner) {}
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    return inner_.open(path, mode);
-  }
-  std::unique_ptr<DirSearch> search(std::string_view p, uint8_t m) override {
-    return inner_.search(p, m);
-  }
+  explicit MidnightClock(FakePlatform& inner) : ForwardingPlatform(inner) {}
   LocalTime localTime() override {
     ++reads_;
     return reads_ == 1 ? LocalTime{1999, 12, 31, 23, 59, 59} : LocalTime{2000, 1, 1, 0, 0, 0};
   }
-  void* allocate(size_t n) override { return inner_.allocate(n); }
-  bool release(void* b, size_t n) override { return inner_.release(b, n); }
-  size_t allocatedSize(const void* b) override { return inner_.allocatedSize(b); }
-  void writeOut(std::string_view text) override { inner_.writeOut(text); }
-  void flushOut() override {}
 
  private:
-  FakePlatform& inner_;
   int reads_ = 0;
 };
 

@@ -12,11 +12,17 @@ namespace fv::test {
 namespace {
 
 constexpr int FAKE_EIO = 5;
+constexpr int FAKE_EEXIST = 17;
 
 class FakeFile final : public File {
  public:
-  FakeFile(FakePlatform& owner, std::shared_ptr<Bytes> bytes, bool writable)
-      : owner_(owner), bytes_(std::move(bytes)), writable_(writable) {}
+  FakeFile(FakePlatform& owner, std::string path, std::shared_ptr<Bytes> bytes, OpenMode mode)
+      : owner_(owner),
+        path_(std::move(path)),
+        bytes_(std::move(bytes)),
+        mode_(mode),
+        writable_(mode == OpenMode::ReadWrite) {}
+  ~FakeFile() override { owner_.letGo(path_, mode_); }
 
   int32_t read(uint8_t* buffer, uint32_t n) override {
     if (owner_.nextOperationFails(FileOp::Read)) return fail();
@@ -38,6 +44,7 @@ class FakeFile final : public File {
     }
     if (position_ + count > bytes_->size()) bytes_->resize(position_ + count);
     if (count > 0) std::memcpy(bytes_->data() + position_, data, count);
+    if (count > 0) owner_.logChange({FileOp::Write, path_, position_, Bytes(data, data + count)});
     position_ += count;
     if (failing) {
       error_ = FAKE_EIO;
@@ -68,9 +75,22 @@ class FakeFile final : public File {
       return false;
     }
     bytes_->resize(length);
+    owner_.logChange({FileOp::Cut, path_, length, {}});
     error_ = 0;
     return true;
   }
+
+  bool sync() override {
+    if (owner_.nextOperationFails(FileOp::Sync)) {
+      fail();
+      return false;
+    }
+    owner_.logChange({FileOp::Sync, path_, 0, {}});
+    error_ = 0;
+    return true;
+  }
+
+  void startWriteBack(int64_t, uint32_t) override {}
 
   bool close() override { return true; }
   int lastError() const override { return error_; }
@@ -82,7 +102,9 @@ class FakeFile final : public File {
   }
 
   FakePlatform& owner_;
+  std::string path_;
   std::shared_ptr<Bytes> bytes_;
+  OpenMode mode_;
   bool writable_;
   uint64_t position_ = 0;
   int error_ = 0;
@@ -103,18 +125,87 @@ const Bytes& FakePlatform::file(const std::string& path) const {
   return *it->second.bytes;
 }
 
+bool FakePlatform::isHidden(const std::string& path) const {
+  auto it = files_.find(path);
+  return it != files_.end() && it->second.hidden;
+}
+
+std::map<std::string, Bytes> FakePlatform::snapshot() const {
+  std::map<std::string, Bytes> files;
+  for (const auto& [path, entry] : files_) files[path] = *entry.bytes;
+  return files;
+}
+
+long FakePlatform::countOf(FileOp op) const {
+  auto it = countByKind_.find(op);
+  return it == countByKind_.end() ? 0 : it->second;
+}
+
+void FakePlatform::logChange(FileChange change) {
+  if (logging_) changes_.push_back(std::move(change));
+}
+
+void FakePlatform::holdElsewhere(const std::string& path, OpenMode mode) { hold(path, mode); }
+
+bool FakePlatform::hold(const std::string& path, OpenMode mode) {
+  if (writers_[path] > 0 || (mode == OpenMode::ReadWrite && readers_[path] > 0)) return false;
+  ++(mode == OpenMode::ReadWrite ? writers_ : readers_)[path];
+  return true;
+}
+
+void FakePlatform::letGo(const std::string& path, OpenMode mode) {
+  --(mode == OpenMode::ReadWrite ? writers_ : readers_)[path];
+}
+
 bool FakePlatform::nextOperationFails(FileOp op) {
   ++operations_;
+  if (stopAt_ > 0 && operations_ == stopAt_) stop_ = stopSignal_;
   long nth = ++countByKind_[op];
   return failing_.count(operations_) != 0 || (failFrom_ > 0 && operations_ >= failFrom_) ||
          failingByKind_.count({op, nth}) != 0 || failingKinds_.count(op) != 0;
 }
 
-std::unique_ptr<File> FakePlatform::open(const std::string& path, OpenMode mode) {
+std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode mode,
+                                             OpenError& error) {
   auto it = files_.find(path);
-  if (it == files_.end()) return nullptr;
-  if (mode == OpenMode::ReadWrite && it->second.readOnly) return nullptr;
-  return std::make_unique<FakeFile>(*this, it->second.bytes, mode == OpenMode::ReadWrite);
+  error = it == files_.end()                                      ? OpenError::Missing
+          : mode == OpenMode::ReadWrite && it->second.readOnly ? OpenError::Refused
+          : !hold(path, mode)                                     ? OpenError::InUse
+                                                                  : OpenError::None;
+  if (error != OpenError::None) return nullptr;
+  return std::make_unique<FakeFile>(*this, path, it->second.bytes, mode);
+}
+
+std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
+                                                 const std::string& modelPath, int& error) {
+  if (nextOperationFails(FileOp::Create)) {
+    error = FAKE_EIO;
+    return nullptr;
+  }
+  if (files_.count(path) != 0) {
+    error = FAKE_EEXIST;
+    return nullptr;
+  }
+  FakeEntry entry;
+  entry.hidden = true;
+  entry.readOnly = files_.count(modelPath) != 0 && files_[modelPath].readOnly;
+  files_[path] = entry;
+  hold(path, OpenMode::ReadWrite);
+  logChange({FileOp::Create, path, 0, {}});
+  error = 0;
+  return std::make_unique<FakeFile>(*this, path, entry.bytes, OpenMode::ReadWrite);
+}
+
+bool FakePlatform::removeFile(const std::string& path) {
+  if (nextOperationFails(FileOp::Remove) || files_.erase(path) == 0) return false;
+  logChange({FileOp::Remove, path, 0, {}});
+  return true;
+}
+
+bool FakePlatform::syncFolderOf(const std::string& path) {
+  if (nextOperationFails(FileOp::SyncFolder)) return false;
+  logChange({FileOp::SyncFolder, path, 0, {}});
+  return true;
 }
 
 std::unique_ptr<DirSearch> FakePlatform::search(std::string_view pattern, uint8_t) {
@@ -124,6 +215,7 @@ std::unique_ptr<DirSearch> FakePlatform::search(std::string_view pattern, uint8_
     if (path.compare(0, folder.size(), folder) != 0) continue;
     std::string name = path.substr(folder.size());
     if (name.find('/') != std::string::npos || name.empty() || name[0] == '.') continue;
+    if (entry.hidden) continue;
     if (!wildcardMatch(patternName(pattern), name)) continue;
     MatchInfo match;
     match.name = name;

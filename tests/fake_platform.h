@@ -1,6 +1,8 @@
 // An in-memory platform for tests: files that live in a map, any single file
 // operation made to fail by its number, a heap that runs out at a chosen
-// request or byte count, a settable clock and captured standard output.
+// request or byte count, a settable clock, captured standard output, a stop
+// asked for at a chosen operation, and a log of every change made to the
+// files, from which the crash simulator builds what a crash would leave.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +19,21 @@ namespace fv::test {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class FileOp { Read, Write, Seek, Cut };
+enum class FileOp { Read, Write, Seek, Cut, Sync, Create, Remove, SyncFolder };
 
 struct FakeEntry {
   std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
   bool readOnly = false;
+  bool hidden = false;
+};
+
+// One change to the files as the program made it. Syncs are logged too: a
+// power loss keeps what was synced.
+struct FileChange {
+  FileOp op = FileOp::Write;  // Write, Cut, Sync, Create, Remove or SyncFolder
+  std::string path;
+  uint64_t offset = 0;  // where a write went, or the length a cut left
+  Bytes bytes;          // what a write put down
 };
 
 class FakePlatform final : public Platform {
@@ -30,6 +42,9 @@ class FakePlatform final : public Platform {
   void addFile(const std::string& path, Bytes bytes, bool readOnly = false);
   const Bytes& file(const std::string& path) const;
   bool hasFile(const std::string& path) const { return files_.count(path) != 0; }
+  bool isHidden(const std::string& path) const;
+  // Every file by path, as the files stand now.
+  std::map<std::string, Bytes> snapshot() const;
 
   // File operations (reads, writes, seeks, cuts of every open file) are
   // numbered from 1 in the order they are made. A failing read, seek or
@@ -42,6 +57,27 @@ class FakePlatform final : public Platform {
   void failNth(FileOp op, long n) { failingByKind_.insert({op, n}); }
   void failEvery(FileOp op) { failingKinds_.insert(op); }
   long operationCount() const { return operations_; }
+  long countOf(FileOp op) const;
+
+  // Changes to the files are logged from here on.
+  void logChanges() { logging_ = true; }
+  const std::vector<FileChange>& changes() const { return changes_; }
+  void logChange(FileChange change);
+
+  // The stop a signal would ask for, now or when file operation `number`
+  // is made; endBySignal() keeps the signal it was given.
+  void requestStop(int signal) { stop_ = signal; }
+  void requestStopAtOperation(long number, int signal) {
+    stopAt_ = number;
+    stopSignal_ = signal;
+  }
+  int endedBy() const { return endedBy_; }
+
+  // Holds path as another program would: opens through here find it in use.
+  void holdElsewhere(const std::string& path, OpenMode mode);
+  // Called by the fake files as they open and close.
+  bool hold(const std::string& path, OpenMode mode);
+  void letGo(const std::string& path, OpenMode mode);
 
   // The heap refuses the Nth request (from 1), or every request once the
   // live bytes would pass the limit.
@@ -54,7 +90,12 @@ class FakePlatform final : public Platform {
   std::string& out() { return out_; }
   long flushes() const { return flushes_; }
 
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override;
+  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
+                                 OpenError& error) override;
+  std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
+                                     int& error) override;
+  bool removeFile(const std::string& path) override;
+  bool syncFolderOf(const std::string& path) override;
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t attributeMask) override;
   LocalTime localTime() override { return clock_; }
   void* allocate(size_t n) override;
@@ -62,6 +103,8 @@ class FakePlatform final : public Platform {
   size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
   void writeOut(std::string_view text) override { out_.append(text); }
   void flushOut() override { ++flushes_; }
+  int stopRequested() override { return stop_; }
+  void endBySignal(int signal) override { endedBy_ = signal; }
 
   // Called by the fake files: true when this operation is to fail.
   bool nextOperationFails(FileOp op);
@@ -75,6 +118,14 @@ class FakePlatform final : public Platform {
   std::set<FileOp> failingKinds_;
   std::map<FileOp, long> countByKind_;
   long operations_ = 0;
+  bool logging_ = false;
+  std::vector<FileChange> changes_;
+  int stop_ = 0;
+  long stopAt_ = 0;
+  int stopSignal_ = 0;
+  int endedBy_ = 0;
+  std::map<std::string, int> readers_;
+  std::map<std::string, int> writers_;
   uint32_t shortWriteBytes_ = 0;
   std::set<long> failingAllocations_;
   size_t heapLimit_ = SIZE_MAX;

@@ -12,7 +12,10 @@ namespace {
 struct Sink {
   std::vector<std::string> writes;
   OutputBuffer::RawWrite raw() {
-    return [this](const char* data, size_t n) { writes.emplace_back(data, n); };
+    return [this](const char* data, size_t n) {
+      writes.emplace_back(data, n);
+      return true;
+    };
   }
 };
 

@@ -14,6 +14,7 @@
 #include "common/record.h"
 #include "sweep/sweep_command.h"
 #include "tests/fixture_writer.h"
+#include "tests/forwarding_platform.h"
 #include "tests/name_matching_cases.h"
 #include "tests/temp_folder.h"
 
@@ -21,25 +22,13 @@ namespace fv::test {
 namespace {
 
 // The host platform with its standard output kept for the test.
-class CapturedHost final : public Platform {
+class CapturedHost final : public ForwardingPlatform {
  public:
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) override {
-    return host_.open(path, mode);
-  }
-  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t mask) override {
-    return host_.search(pattern, mask);
-  }
-  LocalTime localTime() override { return host_.localTime(); }
-  void* allocate(size_t n) override { return host_.allocate(n); }
-  bool release(void* block, size_t n) override { return host_.release(block, n); }
-  size_t allocatedSize(const void* block) override { return host_.allocatedSize(block); }
+  CapturedHost() : ForwardingPlatform(hostPlatform()) {}
   void writeOut(std::string_view text) override { out.append(text); }
   void flushOut() override {}
 
   std::string out;
-
- private:
-  Platform& host_ = hostPlatform();
 };
 
 void setAttributes(const TempFolder& folder, const char* name, DWORD attributes) {
