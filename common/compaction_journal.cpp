@@ -1,0 +1,127 @@
+#include "common/compaction_journal.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "common/bytes.h"
+#include "common/crc32.h"
+#include "common/wildcard.h"
+
+namespace fv {
+namespace {
+
+constexpr std::array<uint8_t, 4> MAGIC{'F', 'V', 'J', '1'};
+constexpr const char* JOURNAL_PREFIX = ".";
+constexpr const char* JOURNAL_EXTENSION = ".fvj";
+// Saved bytes pass through this much memory at a time.
+constexpr uint32_t COPY_PIECE = 64 * 1024;
+
+using Head = std::array<uint8_t, CHECKPOINT_HEAD_SIZE>;
+using Piece = std::array<uint8_t, COPY_PIECE>;
+
+uint32_t slotOffset(uint32_t sequence) { return (sequence - 1) % 2 * JOURNAL_SLOT_SPAN; }
+
+bool readAt(File& file, int64_t position, uint8_t* into, uint32_t n) {
+  return file.seek(position, SeekOrigin::Start) == position &&
+         file.read(into, n) == static_cast<int32_t>(n);
+}
+
+bool writeAt(File& file, int64_t position, const uint8_t* data, uint32_t n) {
+  return file.seek(position, SeekOrigin::Start) == position &&
+         file.write(data, n) == static_cast<int32_t>(n);
+}
+
+Head encodeHead(const Checkpoint& c) {
+  Head head{};
+  std::copy(MAGIC.begin(), MAGIC.end(), head.begin() + CP_MAGIC);
+  putU32(head, CP_SEQUENCE, c.sequence);
+  putU32(head, CP_DATABASE_LENGTH, c.databaseLength);
+  putU32(head, CP_WRITE_POSITION, c.writePosition);
+  putU32(head, CP_READ_POSITION, c.readPosition);
+  putU32(head, CP_SAVED_LENGTH, c.savedLength);
+  return head;
+}
+
+uint32_t headChecksum(const Head& head) {
+  return crc32(std::span<const uint8_t>(head).first(CP_CHECKSUM));
+}
+
+// The checkpoint of one slot, when its head and saved bytes are whole.
+bool readSlot(File& journal, uint32_t offset, Checkpoint& c) {
+  Head head{};
+  if (!readAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE)) return false;
+  if (!std::equal(MAGIC.begin(), MAGIC.end(), head.begin() + CP_MAGIC)) return false;
+  c.sequence = getU32(head, CP_SEQUENCE);
+  c.databaseLength = getU32(head, CP_DATABASE_LENGTH);
+  c.writePosition = getU32(head, CP_WRITE_POSITION);
+  c.readPosition = getU32(head, CP_READ_POSITION);
+  c.savedLength = getU32(head, CP_SAVED_LENGTH);
+  if (c.sequence == 0 || slotOffset(c.sequence) != offset || c.savedLength > JOURNAL_SAVED_MAX)
+    return false;
+  uint32_t crc = headChecksum(head);
+  Piece piece;
+  for (uint32_t done = 0; done < c.savedLength;) {
+    uint32_t n = std::min(COPY_PIECE, c.savedLength - done);
+    if (!readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n)) return false;
+    crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
+    done += n;
+  }
+  return crc == getU32(head, CP_CHECKSUM);
+}
+
+}  // namespace
+
+std::string journalPathFor(std::string_view databasePath) {
+  std::string path(patternFolder(databasePath));
+  path += JOURNAL_PREFIX;
+  path += patternName(databasePath);
+  path += JOURNAL_EXTENSION;
+  return path;
+}
+
+bool readNewestCheckpoint(File& journal, Checkpoint& checkpoint) {
+  bool found = false;
+  for (uint32_t offset : {0u, JOURNAL_SLOT_SPAN}) {
+    Checkpoint c;
+    if (readSlot(journal, offset, c) && (!found || c.sequence > checkpoint.sequence)) {
+      checkpoint = c;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// The saved bytes go first and the head behind them; the checksum tells
+// a slot that a crash tore, whatever part of it reached the disk.
+bool writeCheckpoint(File& journal, File& database, const Checkpoint& c) {
+  uint32_t offset = slotOffset(c.sequence);
+  Head head = encodeHead(c);
+  uint32_t crc = headChecksum(head);
+  Piece piece;
+  for (uint32_t done = 0; done < c.savedLength;) {
+    uint32_t n = std::min(COPY_PIECE, c.savedLength - done);
+    if (!readAt(database, c.readPosition + done, piece.data(), n) ||
+        !writeAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n))
+      return false;
+    crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
+    done += n;
+  }
+  putU32(head, CP_CHECKSUM, crc);
+  return writeAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE);
+}
+
+bool restoreSavedBytes(File& journal, File& database, const Checkpoint& c) {
+  uint32_t offset = slotOffset(c.sequence);
+  Piece piece;
+  for (uint32_t done = 0; done < c.savedLength;) {
+    uint32_t n = std::min(COPY_PIECE, c.savedLength - done);
+    if (!readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n) ||
+        !writeAt(database, c.readPosition + done, piece.data(), n))
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace fv

@@ -1,0 +1,67 @@
+// The journal of a compaction in progress: a small hidden file beside the
+// database that exists only while records are being moved, and from which
+// the next run finishes a compaction that something stopped.
+//
+// A checkpoint says: the records in front of the read position stand,
+// compacted, in front of the write position, and from the read position on
+// the file holds its records as they were, but for the saved bytes, which
+// the journal holds. Moving records on from there gives the same bytes as
+// the compaction that was stopped, however often that is done.
+//
+// The journal has two slots, each holding one checkpoint; a new checkpoint
+// goes into the slot of the older one, so that a checkpoint torn by a crash
+// leaves the one before it whole.
+//
+//   slot (at 0 and at JOURNAL_SLOT_SPAN)
+//   +0  4 bytes "FVJ1"
+//   +4  u32 sequence number, from 1; the higher of two whole slots counts
+//   +8  u32 the database's length when the compaction began
+//   +12 u32 write position
+//   +16 u32 read position
+//   +20 u32 n, the number of saved bytes
+//   +24 u32 CRC-32 of bytes +0 to +23 and of the saved bytes
+//   +28 n saved bytes: the database's bytes from the read position on
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/platform.h"
+
+namespace fv {
+
+constexpr uint32_t CHECKPOINT_HEAD_SIZE = 28;
+constexpr uint32_t CP_MAGIC = 0;
+constexpr uint32_t CP_SEQUENCE = 4;
+constexpr uint32_t CP_DATABASE_LENGTH = 8;
+constexpr uint32_t CP_WRITE_POSITION = 12;
+constexpr uint32_t CP_READ_POSITION = 16;
+constexpr uint32_t CP_SAVED_LENGTH = 20;
+constexpr uint32_t CP_CHECKSUM = 24;
+constexpr uint32_t JOURNAL_SAVED_MAX = 256 * 1024;
+constexpr uint32_t JOURNAL_SLOT_SPAN = CHECKPOINT_HEAD_SIZE + JOURNAL_SAVED_MAX;
+
+struct Checkpoint {
+  uint32_t sequence = 0;
+  uint32_t databaseLength = 0;
+  uint32_t writePosition = 0;
+  uint32_t readPosition = 0;
+  uint32_t savedLength = 0;
+};
+
+// "old/DATA.FVD" has its journal at "old/.DATA.FVD.fvj": hidden, and never
+// matched by a pattern for database files.
+std::string journalPathFor(std::string_view databasePath);
+
+// The newest whole checkpoint of the journal; false when no slot holds one.
+bool readNewestCheckpoint(File& journal, Checkpoint& checkpoint);
+
+// Writes the checkpoint into its slot, its saved bytes copied from the
+// database. True when every byte was written; the caller syncs.
+bool writeCheckpoint(File& journal, File& database, const Checkpoint& checkpoint);
+
+// Puts the saved bytes of the checkpoint back into the database.
+bool restoreSavedBytes(File& journal, File& database, const Checkpoint& checkpoint);
+
+}  // namespace fv
