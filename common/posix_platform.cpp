@@ -92,7 +92,7 @@ class PosixFile final : public File {
   }
 
   bool sync() override {
-    if (::fsync(fd_) != 0) {
+    if (::fdatasync(fd_) != 0) {
       fail();
       return false;
     }

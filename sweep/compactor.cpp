@@ -24,13 +24,20 @@ bool wholeWrite(File& file, const uint8_t* data, uint32_t n) {
 
 }  // namespace
 
-Compactor::Compactor(Platform& sys, File& file, bool enabled)
-    : sys_(sys), file_(file), enabled_(enabled) {
+Compactor::Compactor(Platform& sys, File& file, bool enabled, const std::string& path,
+                     const std::string& name)
+    : sys_(sys), file_(file), enabled_(enabled), guard_(sys, file, path, name) {
   if (enabled_) batch_ = static_cast<uint8_t*>(sys_.allocate(BATCH_SIZE));
 }
 
 Compactor::~Compactor() {
   if (batch_ != nullptr) sys_.release(batch_, BATCH_SIZE);
+}
+
+void Compactor::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoint) {
+  guard_.resume(std::move(journal), checkpoint);
+  writePosition_ = checkpoint.writePosition;
+  runStart_ = runEnd_ = lastRecord_ = checkpoint.readPosition;
 }
 
 // A record that does not follow the run, or would make it larger than the
@@ -57,8 +64,20 @@ void Compactor::stopAt(uint32_t position) {
   if (moving_) stopMoving(position);
 }
 
-void Compactor::finish() {
-  if (!enabled_) return;
+// What lies behind the held runs has not been read yet: stopping there
+// leaves them and everything behind them as they are.
+void Compactor::interrupt() {
+  if (!enabled_ || !moving_) return;
+  uint32_t position = batchStart();
+  batchFill_ = 0;
+  heldCount_ = 0;
+  stopMoving(position);
+}
+
+// The end goes into the journal before the cut: a run stopped after the
+// cut finds a checkpoint that says there is nothing left to move.
+bool Compactor::finish() {
+  if (!enabled_) return false;
   uint32_t end = 0;
   if (moving_ && !findEnd(end)) stopMoving(batchStart());
   if (moving_) {
@@ -67,13 +86,18 @@ void Compactor::finish() {
     moveRun();
     writeBatch();
   }
+  if (moving_ && guard_.started() && !guard_.allow(writePosition_, end, end)) stopWithJournal();
   if (!moving_) {
-    print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
-    return;
+    if (state_ == CompactionState::Stopped)
+      print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
+    if (state_ == CompactionState::Pending)
+      print(sys_, "** File not compressed: run fvsweep on it again to finish the compaction **\n");
+    return false;
   }
-  if (!cutAt(writePosition_, end)) return;
-  print(sys_, "File compressed: %d bytes saved\n",
-        static_cast<int16_t>(static_cast<uint16_t>(end - writePosition_)));
+  bool cut = cutAt(writePosition_, end);
+  guard_.finish();
+  saved_ = end - writePosition_;
+  return cut;
 }
 
 // A run that nothing has been dropped in front of is where it belongs.
@@ -109,12 +133,16 @@ bool Compactor::readIntoBatch(uint32_t length) {
 
 void Compactor::writeBatch() {
   if (!moving_ || batchFill_ == 0) return;
+  if (!guardWrite(batchStart(), writePosition_ + batchFill_)) return;
   if (!seekTo(writePosition_) || !wholeWrite(file_, batch_, batchFill_)) {
     fail("write", writePosition_);
     putBackBatch();
     stopMoving(batchStart());
     return;
   }
+  // The next checkpoint syncs the file: the sooner its bytes are on their
+  // way to the disk, the less that sync waits.
+  file_.startWriteBack(writePosition_, batchFill_);
   writePosition_ += batchFill_;
   batchFill_ = 0;
   heldCount_ = 0;
@@ -124,23 +152,35 @@ void Compactor::writeBatch() {
 uint32_t Compactor::batchStart() const { return heldCount_ > 0 ? held_[0].start : runStart_; }
 
 // Front to back is safe: the write position lies in front of the record.
+// A piece that fails may leave the run whole nowhere: the journal, which
+// holds what the pieces overwrote, stays for the next run.
 bool Compactor::moveInPieces(uint32_t length) {
+  if (!guardWrite(runStart_, writePosition_ + length)) return false;
   std::array<uint8_t, PIECE_SIZE> piece{};
   for (uint32_t done = 0; done < length;) {
     uint32_t n = std::min(PIECE_SIZE, length - done);
     if (!seekTo(runStart_ + done) || file_.read(piece.data(), n) != static_cast<int32_t>(n)) {
       fail("read", runStart_ + done);
-      stopMoving(runStart_);
+      stopWithJournal();
       return false;
     }
     if (!seekTo(writePosition_ + done) || !wholeWrite(file_, piece.data(), n)) {
       fail("write", writePosition_ + done);
-      stopMoving(runStart_);
+      stopWithJournal();
       return false;
     }
     done += n;
   }
   return true;
+}
+
+// The guard's journal uses the file too.
+bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
+  movedPosition_ = true;
+  if (guard_.allow(writePosition_, readPosition, to)) return true;
+  stopPosition_ = readPosition;
+  stopWithJournal();
+  return false;
 }
 
 // A failed write of the batch may have reached anything from the write
@@ -163,10 +203,27 @@ void Compactor::putBackBatch() {
   }
 }
 
+// Before anything was written the file is as it was; after, the gap
+// becomes Free records only once a checkpoint covers those writes.
 void Compactor::stopMoving(uint32_t position) {
   moving_ = false;
   stopPosition_ = position;
+  if (!guard_.started()) {
+    state_ = CompactionState::Untouched;
+    return;
+  }
+  movedPosition_ = true;
+  if (!guard_.allow(writePosition_, position, position)) {
+    state_ = CompactionState::Pending;
+    return;
+  }
   fillWithFree(writePosition_, position);
+  state_ = guard_.finish() ? CompactionState::Stopped : CompactionState::Pending;
+}
+
+void Compactor::stopWithJournal() {
+  moving_ = false;
+  state_ = guard_.started() ? CompactionState::Pending : CompactionState::Untouched;
 }
 
 bool Compactor::movedThePosition() {

@@ -10,21 +10,29 @@
 // million, and their bytes are copied once.
 //
 // Records only ever move towards the front, so a copy never overwrites a
-// record that has not been read yet. When a seek, read or write of the copy
-// fails, moving stops for good: the runs of the batch go back whole to their
-// old places if the failed write may have reached them, the gap in front of
-// them and any damaged space between them become Free records, the records
-// behind stay where they are and the file is not cut. No record is lost and
-// the file stays a record stream.
+// record that has not been read yet. Every write is first made safe by the
+// write guard's journal, so that a process killed at any instant, or a
+// machine that loses power, leaves a file that the next run finishes.
+//
+// When a seek, read or write of the copy fails, or the user stops the
+// program, moving stops for good: the runs of the batch go back whole to
+// their old places if the failed write may have reached them, the gap in
+// front of them and any damaged space between them become Free records,
+// the records behind stay where they are and the file is not cut. No record
+// is lost and the file stays a record stream.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "common/compaction_journal.h"
 #include "common/platform.h"
 #include "common/record.h"
+#include "sweep/write_guard.h"
 
 namespace fv {
 
@@ -32,14 +40,28 @@ namespace fv {
 constexpr int16_t COPIED_KIND_MAX = 7;
 inline bool staysInFile(int16_t kind) { return kind != Free && kind <= COPIED_KIND_MAX; }
 
+// How a compaction ended, when it did not end compressed.
+enum class CompactionState {
+  Moving,      // under way, or finished
+  Untouched,   // stopped before anything was written: the file is as it was
+  Stopped,     // stopped with the gap turned into Free records: sound, no journal
+  Pending,     // stopped with the journal kept: the next run finishes the job
+};
+
 class Compactor {
  public:
   // The batch comes from the platform heap; without it every record moves
-  // on its own, through a small buffer piece by piece.
-  Compactor(Platform& sys, File& file, bool enabled);
+  // on its own, through a small buffer piece by piece. The journal goes
+  // beside the database's path; name is its bare name, for the messages.
+  Compactor(Platform& sys, File& file, bool enabled, const std::string& path,
+            const std::string& name);
   ~Compactor();
   Compactor(const Compactor&) = delete;
   Compactor& operator=(const Compactor&) = delete;
+
+  // Goes on with a compaction that was stopped, from the checkpoint of its
+  // journal; the walk begins at the checkpoint's read position.
+  void resume(std::unique_ptr<File> journal, const Checkpoint& checkpoint);
 
   // A record that stays, whose header was read at recordPosition.
   void keepRecord(uint32_t recordPosition, const RecordHeader& header);
@@ -56,10 +78,16 @@ class Compactor {
   // must then take the file back to the next record.
   bool movedThePosition();
 
-  // Moves the last run, cuts the file behind it and reports the bytes
-  // saved. A last record whose body the end of the file cuts short is
-  // dropped.
-  void finish();
+  // The user asked to stop: the runs held stay where they are and the gap
+  // in front of them becomes Free records.
+  void interrupt();
+
+  // Moves the last run and cuts the file behind it: true when the file was
+  // compressed, with the bytes cut off in savedBytes(). A last record whose
+  // body the end of the file cuts short is dropped.
+  bool finish();
+  uint32_t savedBytes() const { return saved_; }
+  CompactionState state() const { return state_; }
 
  private:
   struct HeldRun {
@@ -74,6 +102,8 @@ class Compactor {
   void putBackBatch();
   uint32_t batchStart() const;
   void stopMoving(uint32_t position);
+  void stopWithJournal();
+  bool guardWrite(uint32_t readPosition, uint32_t to);
   bool seekTo(uint32_t position);
   void fail(const char* operation, uint32_t position);
   // Tries a step that puts things right up to three times, saying each
@@ -86,7 +116,10 @@ class Compactor {
   Platform& sys_;
   File& file_;
   bool enabled_;
+  WriteGuard guard_;
   bool moving_ = true;
+  CompactionState state_ = CompactionState::Moving;
+  uint32_t saved_ = 0;
   uint32_t writePosition_ = FIRST_RECORD_OFFSET;
   // The batch: runs read but not yet written, the first of them to go to
   // writePosition_.

@@ -52,7 +52,8 @@ void runSweep(Platform& sys, int argc, const char* const* argv) {
   }
   if (pattern.find('.') == std::string::npos) pattern += DEFAULT_EXTENSION;
   MatchInfo match;
-  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) sweepFile(sys, flags, match);
+  while (sys.stopRequested() == 0 && findNextMatch(sys, pattern, NORMAL_FILES, match) == 1)
+    sweepFile(sys, flags, match);
 }
 
 }  // namespace fv

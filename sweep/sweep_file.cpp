@@ -5,7 +5,9 @@
 #include "common/format.h"
 #include "common/record.h"
 #include "sweep/compactor.h"
+#include "sweep/interruption.h"
 #include "sweep/record_handlers.h"
+#include "sweep/resume_compaction.h"
 
 namespace fv {
 namespace {
@@ -66,13 +68,17 @@ void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
   if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
 }
 
+// The walk ended because the user asked to stop.
+constexpr int WALK_INTERRUPTED = -2;
+
 // Walks the records from offset 48 to the end of the stream. Gives the count
 // of the header read that ended the walk: 0 at a clean end, 1 to 11 for a
-// partial header, -1 when the file failed.
+// partial header, -1 when the file failed; or WALK_INTERRUPTED.
 int walkRecords(SweepContext& ctx, File& file, Counters& counters, Compactor& compactor) {
   uint32_t recordPosition = FIRST_RECORD_OFFSET;
   bool atRecord = false;
   for (;;) {
+    if (ctx.sys.stopRequested() != 0) return WALK_INTERRUPTED;
     if (ctx.flags.showPositions && !ctx.flags.quiet) print(ctx.sys, "@%06lx ", recordPosition);
     // Every record is read from where the stream says it begins: the file
     // is taken there again after a handler's seek failed or the copy step
@@ -115,23 +121,37 @@ int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
     print(sys, "Couldn't open %s\n", match.name);
     return 0;
   }
+  switch (resumeCompaction(sys, flags, *file, match)) {
+    case Resumption::None:
+    case Resumption::Finished: break;
+    case Resumption::LeftAlone:
+    case Resumption::Interrupted: return 0;
+  }
   SweepContext ctx{sys, flags, {}};
   RecordHeader header;
-  if (!readFileHeader(*file, header, ctx.fileHeader)) {
+  if (file->seek(0, SeekOrigin::Start) != 0 || !readFileHeader(*file, header, ctx.fileHeader)) {
     print(sys, "%s is not a Folvex file\n", match.name);
     file->close();
     return 0;
   }
   print(sys, "Reading....\n");
-  Compactor compactor(sys, *file, flags.compact);
+  Compactor compactor(sys, *file, flags.compact, match.path, match.name);
   printFileLines(ctx, match);
 
   Counters counters;
   int ended = walkRecords(ctx, *file, counters, compactor);
+  if (ended == WALK_INTERRUPTED) {
+    compactor.interrupt();
+    sayInterrupted(sys, match, compactor.state());
+    file->close();
+    return 0;
+  }
   if (ended != 0) print(sys, "** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
   if (flags.showPositions && !flags.quiet) print(sys, "EOF\n");
   printTotals(ctx, counters);
-  compactor.finish();
+  if (compactor.finish())
+    print(sys, "File compressed: %d bytes saved\n",
+          static_cast<int16_t>(static_cast<uint16_t>(compactor.savedBytes())));
   if (!file->close())
     print(sys, "** couldn't close %s - error code:%d **\n", match.name,
           static_cast<int16_t>(file->lastError()));

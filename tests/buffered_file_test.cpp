@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "tests/fake_platform.h"
 #include "tests/forwarding_platform.h"
 #include "tests/fixture_writer.h"
+#include "tests/sweep_again.h"
 
 namespace fv::test {
 namespace {
@@ -363,6 +365,7 @@ std::vector<Bytes> compactionFixtures() {
 struct Sweep {
   std::string out;
   Bytes file;
+  std::map<std::string, Bytes> files;
 };
 
 Sweep sweepOn(Platform& sys, FakePlatform& fake, const Bytes& before, const SwitchFlags& flags) {
@@ -371,7 +374,7 @@ Sweep sweepOn(Platform& sys, FakePlatform& fake, const Bytes& before, const Swit
   match.name = match.path = "F.FVD";
   sweepFile(sys, flags, match);
   EXPECT_EQ(fake.liveBlocks(), 0u);
-  return {fake.out(), fake.file("F.FVD")};
+  return {fake.out(), fake.file("F.FVD"), fake.snapshot()};
 }
 
 std::vector<SwitchFlags> flagSets() {
@@ -405,9 +408,9 @@ TEST(BufferedFile, CompactionLeavesTheSameBytesAndPrintsTheSame) {
 
 // Every operation on the file underneath made to fail in turn, alone and
 // two in a row, with writes that fail outright or put down a few bytes: no
-// record that compaction keeps is lost, the file stays a record stream,
-// and when the output says nothing of it the file is as a compaction
-// without faults leaves it.
+// record that compaction keeps is lost, the file stays a record stream (or
+// its journal stays), when the output says nothing of it the file is as a
+// compaction without faults leaves it, and the next run leaves that.
 std::vector<RecordSpec> keptRecords(const Bytes& file) {
   std::vector<RecordSpec> kept;
   for (const RecordSpec& r : readStream(file).records)
@@ -441,11 +444,14 @@ TEST(BufferedFile, NoFaultOfAFlushOrReadAheadLosesARecord) {
           std::string what = "fault at " + std::to_string(n) + " x" +
                              std::to_string(failing.size()) + " short " +
                              std::to_string(shortWrite) + "\n" + s.out;
-          EXPECT_TRUE(readStream(s.file).endsCleanly) << what;
-          EXPECT_EQ(keptRecords(s.file), keptRecords(before)) << what;
+          if (s.files.count(".F.FVD.fvj") == 0) {
+            EXPECT_TRUE(readStream(s.file).endsCleanly) << what;
+            EXPECT_EQ(keptRecords(s.file), keptRecords(before)) << what;
+          }
           if (s.out == clean.out) {
             EXPECT_EQ(s.file, clean.file) << what;
           }
+          EXPECT_EQ(sweepAgain(s.files, "F.FVD").file, clean.file) << what;
           ++runs;
         }
       }

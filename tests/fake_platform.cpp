@@ -25,7 +25,7 @@ class FakeFile final : public File {
   ~FakeFile() override { owner_.letGo(path_, mode_); }
 
   int32_t read(uint8_t* buffer, uint32_t n) override {
-    if (owner_.nextOperationFails(FileOp::Read)) return fail();
+    if (owner_.nextOperationFails(FileOp::Read, path_)) return fail();
     uint64_t available = position_ < bytes_->size() ? bytes_->size() - position_ : 0;
     uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(n, available));
     if (count > 0) std::memcpy(buffer, bytes_->data() + position_, count);
@@ -36,7 +36,7 @@ class FakeFile final : public File {
 
   int32_t write(const uint8_t* data, uint32_t n) override {
     uint32_t count = n;
-    bool failing = owner_.nextOperationFails(FileOp::Write);
+    bool failing = owner_.nextOperationFails(FileOp::Write, path_);
     if (!writable_) return fail();
     if (failing) {
       count = std::min(n, owner_.shortWriteBytes());
@@ -55,7 +55,7 @@ class FakeFile final : public File {
   }
 
   int64_t seek(int64_t offset, SeekOrigin origin) override {
-    if (owner_.nextOperationFails(FileOp::Seek)) return fail();
+    if (owner_.nextOperationFails(FileOp::Seek, path_)) return fail();
     int64_t base = origin == SeekOrigin::Start     ? 0
                    : origin == SeekOrigin::Current ? static_cast<int64_t>(position_)
                                                    : static_cast<int64_t>(bytes_->size());
@@ -70,7 +70,7 @@ class FakeFile final : public File {
   }
 
   bool cut(uint32_t length) override {
-    if (owner_.nextOperationFails(FileOp::Cut) || !writable_) {
+    if (owner_.nextOperationFails(FileOp::Cut, path_) || !writable_) {
       fail();
       return false;
     }
@@ -81,7 +81,7 @@ class FakeFile final : public File {
   }
 
   bool sync() override {
-    if (owner_.nextOperationFails(FileOp::Sync)) {
+    if (owner_.nextOperationFails(FileOp::Sync, path_)) {
       fail();
       return false;
     }
@@ -157,12 +157,14 @@ void FakePlatform::letGo(const std::string& path, OpenMode mode) {
   --(mode == OpenMode::ReadWrite ? writers_ : readers_)[path];
 }
 
-bool FakePlatform::nextOperationFails(FileOp op) {
+bool FakePlatform::nextOperationFails(FileOp op, const std::string& path) {
   ++operations_;
   if (stopAt_ > 0 && operations_ == stopAt_) stop_ = stopSignal_;
   long nth = ++countByKind_[op];
+  long nthOfFile = ++countOfFile_[{path, op}];
   return failing_.count(operations_) != 0 || (failFrom_ > 0 && operations_ >= failFrom_) ||
-         failingByKind_.count({op, nth}) != 0 || failingKinds_.count(op) != 0;
+         failingByKind_.count({op, nth}) != 0 || failingKinds_.count(op) != 0 ||
+         failingOfFile_.count({path, {op, nthOfFile}}) != 0;
 }
 
 std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode mode,
@@ -178,7 +180,7 @@ std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode m
 
 std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
                                                  const std::string& modelPath, int& error) {
-  if (nextOperationFails(FileOp::Create)) {
+  if (nextOperationFails(FileOp::Create, path)) {
     error = FAKE_EIO;
     return nullptr;
   }
@@ -197,13 +199,13 @@ std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
 }
 
 bool FakePlatform::removeFile(const std::string& path) {
-  if (nextOperationFails(FileOp::Remove) || files_.erase(path) == 0) return false;
+  if (nextOperationFails(FileOp::Remove, path) || files_.erase(path) == 0) return false;
   logChange({FileOp::Remove, path, 0, {}});
   return true;
 }
 
 bool FakePlatform::syncFolderOf(const std::string& path) {
-  if (nextOperationFails(FileOp::SyncFolder)) return false;
+  if (nextOperationFails(FileOp::SyncFolder, path)) return false;
   logChange({FileOp::SyncFolder, path, 0, {}});
   return true;
 }

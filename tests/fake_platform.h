@@ -56,6 +56,8 @@ class FakePlatform final : public Platform {
   // The same by kind: the nth read (from 1), or every cut.
   void failNth(FileOp op, long n) { failingByKind_.insert({op, n}); }
   void failEvery(FileOp op) { failingKinds_.insert(op); }
+  // The nth operation of that kind on one file only.
+  void failNthOf(const std::string& path, FileOp op, long n) { failingOfFile_.insert({path, {op, n}}); }
   long operationCount() const { return operations_; }
   long countOf(FileOp op) const;
 
@@ -106,8 +108,8 @@ class FakePlatform final : public Platform {
   int stopRequested() override { return stop_; }
   void endBySignal(int signal) override { endedBy_ = signal; }
 
-  // Called by the fake files: true when this operation is to fail.
-  bool nextOperationFails(FileOp op);
+  // Called by the fake files: true when this operation on path is to fail.
+  bool nextOperationFails(FileOp op, const std::string& path = {});
   uint32_t shortWriteBytes() const { return shortWriteBytes_; }
 
  private:
@@ -116,6 +118,8 @@ class FakePlatform final : public Platform {
   long failFrom_ = 0;
   std::set<std::pair<FileOp, long>> failingByKind_;
   std::set<FileOp> failingKinds_;
+  std::set<std::pair<std::string, std::pair<FileOp, long>>> failingOfFile_;
+  std::map<std::pair<std::string, FileOp>, long> countOfFile_;
   std::map<FileOp, long> countByKind_;
   long operations_ = 0;
   bool logging_ = false;

@@ -1,8 +1,10 @@
 // Every file operation of a compaction made to fail in turn, alone and two
-// in a row: no record that compaction keeps is ever lost, and the file stays
-// a record stream.
+// in a row: no record that compaction keeps is ever lost. The file stays a
+// record stream, or the journal beside it stays for the next run; either
+// way the next run leaves the bytes of a compaction that nothing failed.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"
+#include "tests/sweep_again.h"
 #include "tests/sweep_cases.h"
 
 namespace fv::test {
@@ -43,8 +46,10 @@ std::vector<RecordSpec> keptRecords(const Bytes& file) {
 
 struct Outcome {
   std::string out;
-  Bytes file;
+  std::map<std::string, Bytes> files;
   long operations;
+  const Bytes& file() const { return files.at("F.FVD"); }
+  bool journalLeft() const { return files.count(".F.FVD.fvj") != 0; }
 };
 
 Outcome sweep(const Bytes& before, std::vector<long> failing, uint32_t shortWrite, bool listing) {
@@ -60,29 +65,36 @@ Outcome sweep(const Bytes& before, std::vector<long> failing, uint32_t shortWrit
   match.name = match.path = "F.FVD";
   sweepFile(sys, flags, match);
   EXPECT_EQ(sys.liveBlocks(), 0u);
-  return {sys.out(), sys.file("F.FVD"), sys.operationCount()};
+  return {sys.out(), sys.snapshot(), sys.operationCount()};
 }
 
-void checkNothingLost(const Bytes& before, const Outcome& o, const std::string& what) {
+void checkNothingLost(const Bytes& before, const Bytes& compacted, const Outcome& o,
+                      const std::string& what) {
   // A header record that cannot be read is refused, and the file left alone.
   if (o.out == "F.FVD is not a Folvex file\n") {
-    EXPECT_EQ(o.file, before) << what;
+    EXPECT_EQ(o.file(), before) << what;
     return;
   }
-  // A damaged end stays where compaction stopped before it.
-  if (readStream(before).endsCleanly) {
-    EXPECT_TRUE(readStream(o.file).endsCleanly) << what << "\n" << o.out;
-  }
-  EXPECT_EQ(keptRecords(o.file), keptRecords(before)) << what << "\n" << o.out;
   EXPECT_NE(o.out.find("Total Records: "), std::string::npos) << what;
   EXPECT_NE(o.out.find("** "), std::string::npos) << what << "\n" << o.out;
+  if (!o.journalLeft()) {
+    // A damaged end stays where compaction stopped before it.
+    if (readStream(before).endsCleanly) {
+      EXPECT_TRUE(readStream(o.file()).endsCleanly) << what << "\n" << o.out;
+    }
+    EXPECT_EQ(keptRecords(o.file()), keptRecords(before)) << what << "\n" << o.out;
+  }
+  NextRun next = sweepAgain(o.files, "F.FVD");
+  EXPECT_EQ(next.file, compacted) << what << "\n" << o.out << next.out;
+  EXPECT_FALSE(next.journalLeft) << what;
 }
 
 TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
   long runs = 0;
   for (const Bytes& before : fixtures()) {
     for (bool listing : {false, true}) {
-      long total = sweep(before, {}, 0, listing).operations;
+      Outcome clean = sweep(before, {}, 0, listing);
+      long total = clean.operations;
       for (long n = 1; n <= total; ++n) {
         for (uint32_t shortWrite : {0u, 7u, 34u}) {
           for (long faults : {1L, 2L}) {
@@ -90,7 +102,8 @@ TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
             if (faults == 2) failing.push_back(n + 1);
             std::string what = "fault at " + std::to_string(n) + " x" + std::to_string(faults) +
                                " short " + std::to_string(shortWrite);
-            checkNothingLost(before, sweep(before, failing, shortWrite, listing), what);
+            checkNothingLost(before, clean.file(), sweep(before, failing, shortWrite, listing),
+                             what);
             ++runs;
           }
         }

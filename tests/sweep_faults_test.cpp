@@ -45,7 +45,7 @@ TEST(SweepFaults, FailedWriteStopsCompactionAndKeepsEveryRecord) {
   for (uint32_t shortBytes : {0u, 5u}) {
     Sweep s(fileOf({A, F, B, C}));
     s.sys.setShortWriteBytes(shortBytes);
-    s.sys.failNth(FileOp::Write, 1);  // B and C, which move together at the end
+    s.sys.failNthOf("DATA.FVD", FileOp::Write, 1);  // B and C, which move together at the end
     std::string out = s.run();
     EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
                        "** write failed at 000048 - error code:5; compaction stopped **\n"
@@ -64,7 +64,7 @@ TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
   Bytes before = fileOf({smallFree, big});
   Sweep s(before);
   s.sys.setShortWriteBytes(30);  // past the 16 bytes of the gap
-  s.sys.failNth(FileOp::Write, 1);
+  s.sys.failNthOf("DATA.FVD", FileOp::Write, 1);
   std::string out = s.run();
   EXPECT_NE(out.find("** write failed at 000030"), std::string::npos) << out;
   EXPECT_EQ(s.file().size(), before.size());
@@ -79,7 +79,7 @@ TEST(SweepFaults, ShortBatchWritePutsBackEveryRunItReached) {
   const RecordSpec dropped{9, Bytes(8, 9), 6};
   Sweep s(fileOf({smallFree, A, dropped, B, C}));
   s.sys.setShortWriteBytes(60);  // from 000030 over A at 000040 and the record at 000058
-  s.sys.failNth(FileOp::Write, 1);
+  s.sys.failNthOf("DATA.FVD", FileOp::Write, 1);
   std::string out = s.run();
   EXPECT_NE(out.find("** write failed at 000030 - error code:5; compaction stopped **\n"
                      "** File not compressed: compaction stopped at 000040 **\n"),
@@ -139,7 +139,7 @@ TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
   EXPECT_EQ(clean.file(), compacted.bytes());
 
   Sweep s(w.bytes());
-  s.sys.failNth(FileOp::Write, 2);
+  s.sys.failNthOf("DATA.FVD", FileOp::Write, 2);
   std::string out = s.run();
   EXPECT_NE(out.find("** write failed at 03A9E0 - error code:5; compaction stopped **\n"),
             std::string::npos) << out;

@@ -1,0 +1,97 @@
+#include "sweep/write_guard.h"
+
+#include "common/format.h"
+#include "common/wildcard.h"
+
+namespace fv {
+
+WriteGuard::WriteGuard(Platform& sys, File& database, const std::string& databasePath,
+                       const std::string& name)
+    : sys_(sys),
+      database_(database),
+      databasePath_(databasePath),
+      path_(journalPathFor(databasePath)),
+      name_(name) {}
+
+WriteGuard::~WriteGuard() {
+  if (journal_) journal_->close();
+}
+
+void WriteGuard::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoint) {
+  journal_ = std::move(journal);
+  databaseLength_ = checkpoint.databaseLength;
+  sequence_ = checkpoint.sequence;
+  limit_ = checkpoint.readPosition + checkpoint.savedLength;
+}
+
+bool WriteGuard::allow(uint32_t writePosition, uint32_t readPosition, uint32_t to) {
+  if (to <= limit_) return true;
+  if (!started() && !start()) return false;
+  return checkpoint(writePosition, readPosition, to > readPosition ? to - readPosition : 0);
+}
+
+// Nothing has been written when the journal is made: a journal that holds
+// no whole checkpoint tells the next run that the file is as it was.
+bool WriteGuard::start() {
+  int64_t length = database_.seek(0, SeekOrigin::End);
+  if (length < 0) {
+    print(sys_, "** finding the end of %s failed - error code:%d; left as it was **\n", name_,
+          static_cast<int16_t>(database_.lastError()));
+    return false;
+  }
+  databaseLength_ = static_cast<uint32_t>(length);
+  int error = 0;
+  journal_ = sys_.createHidden(path_, databasePath_, error);
+  if (!journal_) {
+    print(sys_, "** couldn't make the journal %s - error code:%d; %s left as it was **\n",
+          patternName(path_), static_cast<int16_t>(error), name_);
+    return false;
+  }
+  if (!sys_.syncFolderOf(path_)) {
+    journal_.reset();
+    sys_.removeFile(path_);
+    print(sys_, "** couldn't make the journal %s durable; %s left as it was **\n",
+          patternName(path_), name_);
+    return false;
+  }
+  return true;
+}
+
+bool WriteGuard::checkpoint(uint32_t writePosition, uint32_t readPosition, uint32_t saved) {
+  if (sequence_ > 0 && !database_.sync()) {
+    journalFailed("syncing the file", database_.lastError());
+    return false;
+  }
+  Checkpoint c{sequence_ + 1, databaseLength_, writePosition, readPosition, saved};
+  if (!writeCheckpoint(*journal_, database_, c) || !journal_->sync()) {
+    journalFailed("writing the journal", journal_->lastError());
+    return false;
+  }
+  sequence_ = c.sequence;
+  limit_ = readPosition + saved;
+  return true;
+}
+
+bool WriteGuard::finish() {
+  if (!started()) return true;
+  if (!database_.sync()) {
+    print(sys_, "** syncing the file failed - error code:%d; the journal %s stays for the next run "
+          "of fvsweep **\n", static_cast<int16_t>(database_.lastError()), patternName(path_));
+    return false;
+  }
+  journal_->close();
+  journal_.reset();
+  if (!sys_.removeFile(path_) || !sys_.syncFolderOf(path_)) {
+    print(sys_, "** couldn't remove the journal %s; the next run of fvsweep removes it **\n",
+          patternName(path_));
+    return false;
+  }
+  return true;
+}
+
+void WriteGuard::journalFailed(const char* step, int error) {
+  print(sys_, "** %s failed - error code:%d; compaction stopped **\n", step,
+        static_cast<int16_t>(error));
+}
+
+}  // namespace fv

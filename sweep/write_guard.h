@@ -1,0 +1,73 @@
+// Makes every write of a compaction safe to be stopped at: before the
+// database is written, the journal beside it holds a checkpoint from which
+// the next run can finish the job, whatever part of the write got there.
+//
+// A checkpoint (write position W, read position R, the bytes from R to R+n
+// saved) stays good for every write that ends at or before R + n: moving
+// records on from it rewrites whatever lies between W and R, and the saved
+// bytes put back whatever such a write overwrote behind R. So a new
+// checkpoint is needed only when a write would reach past that limit, and
+// bytes are saved only while the gap between W and R is smaller than the
+// write. With free space spread through a file the gap grows with every
+// record dropped, and checkpoints grow rarer the further the walk goes.
+//
+// Order of durability: the database is synced before a new checkpoint
+// takes the place of the last, so that what the new one trusts in front of
+// W is on the disk; the journal is synced before the write it allows; the
+// folder is synced after the journal is made and after it is removed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/compaction_journal.h"
+#include "common/platform.h"
+
+namespace fv {
+
+class WriteGuard {
+ public:
+  // name is the database's bare name, for the messages.
+  WriteGuard(Platform& sys, File& database, const std::string& databasePath,
+             const std::string& name);
+  ~WriteGuard();
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+
+  // Takes over the journal of a compaction that was stopped, with the
+  // checkpoint it is resumed from.
+  void resume(std::unique_ptr<File> journal, const Checkpoint& checkpoint);
+
+  // Whether the journal exists: until it does, nothing has been written.
+  bool started() const { return journal_ != nullptr; }
+
+  // Makes a write that ends at `to` safe, with the compacted records ending
+  // at writePosition and the records not yet moved beginning at
+  // readPosition. False, said, when the journal could not be made or
+  // written; the last checkpoint then still stands.
+  bool allow(uint32_t writePosition, uint32_t readPosition, uint32_t to);
+
+  // The file is sound without the journal: syncs it and removes the
+  // journal. False, said, when that failed; the journal then stays, and
+  // the next run finishes from it.
+  bool finish();
+
+ private:
+  bool start();
+  bool checkpoint(uint32_t writePosition, uint32_t readPosition, uint32_t saved);
+  void journalFailed(const char* step, int error);
+
+  Platform& sys_;
+  File& database_;
+  std::string databasePath_;
+  std::string path_;
+  const std::string& name_;
+  std::unique_ptr<File> journal_;
+  uint32_t databaseLength_ = 0;
+  uint32_t sequence_ = 0;
+  // Writes that end at or before it need no new checkpoint.
+  uint32_t limit_ = 0;
+};
+
+}  // namespace fv
