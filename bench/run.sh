@@ -4,18 +4,24 @@
 # Builds the tools in Release into build-bench, writes the benchmark's
 # databases with the fixture writer into build-bench/bench-data, and times,
 # each against a reference measured in the same run on the same file:
-#   1. compaction (fvsweep NAME, on a fresh copy each run) against
-#      dd if=NAME of=COPY bs=1M (COPY removed before each run);
+#   1. durable compaction (fvsweep NAME) against the durable in-place
+#      compactor bench/compact_reference.cpp and against
+#      dd if=NAME of=COPY bs=1M conv=fsync (COPY removed before each run),
+#      in rounds that run the three in turn, the compactions each on a fresh
+#      copy; every round checks that fvsweep and the reference leave the
+#      same bytes, and one extra run under strace counts fvsweep's syncs;
 #   2. listing (fvsweep NAME -s -a -t -c > /dev/null) against the same
 #      listing by a plain stdio program (bench/list_reference.cpp);
 #   3. the peak memory of compaction on a 1 MB and on the 180 MB database;
 #   4. fvmend on a large name-and-address database (a fresh copy each run)
-#      against the same dd copy of that file.
-# Each figure is the ratio of the medians of RUNS runs, the runs of a tool
+#      against dd if=NAME of=COPY bs=1M (COPY removed before each run).
+# The compaction figures are the medians of the ratios of the RUNS rounds;
+# the others are the ratio of the medians of RUNS runs, the runs of a tool
 # and of its reference taken in turn. Every copy is flushed to the disk
-# before it is timed. The databases are removed at the end. Not part of the
+# before it is timed. The databases are removed at the end, also when a step fails. Not part of the
 # test suite.
 set -euo pipefail
+shopt -s inherit_errexit
 
 RUNS=9
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -29,12 +35,13 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DFV_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target fvsweep fvfixture fvlistref >/dev/null
+cmake --build "$BUILD" -j2 --target fvsweep fvfixture fvlistref fvcompactref >/dev/null
 # The converter may not be there yet; its figure is then left out.
 rm -f "$BUILD/fvmend"
 cmake --build "$BUILD" -j2 --target fvmend >/dev/null 2>&1 || true
 
 mkdir -p "$DATA"
+trap 'cd "$BUILD" && rm -rf "$DATA"' EXIT
 cd "$DATA"
 "$BUILD/fvfixture" large LARGE.FVD
 "$BUILD/fvfixture" large102 LARGE102.FVD
@@ -51,7 +58,6 @@ seconds() {
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 fresh() { rm -f "$2"; cp "$1" "$2"; sync; }
-compaction() { fresh "$1" WORK.FVD; seconds "$BUILD/fvsweep" WORK.FVD; }
 conversion() { fresh "$1" WORK.FVD; seconds "$BUILD/fvmend" WORK.FVD; }
 ddCopy() { rm -f COPY.FVD; sync; seconds dd if="$1" of=COPY.FVD bs=1M status=none; }
 listing() { seconds "$BUILD/fvsweep" "$1" -s -a -t -c; }
@@ -70,28 +76,74 @@ ratio() {
   awk -v t="$t" -v r="$r" 'BEGIN { printf "%.2f  (%.3f s against %.3f s)\n", t / r, t, r }'
 }
 
+# The durable runs: the compactions on a fresh copy of $1 flushed to the
+# disk, the copy with nothing of the last round's left to flush.
+durableCompaction() { fresh "$1" SWEPT.FVD; seconds "$BUILD/fvsweep" SWEPT.FVD; }
+durableReference() { fresh "$1" COMPACTED.FVD; seconds "$BUILD/fvcompactref" COMPACTED.FVD; }
+durableCopy() { rm -f COPY.FVD; sync; seconds dd if="$1" of=COPY.FVD bs=1M conv=fsync status=none; }
+
+# Rounds of the three durable runs on FILE, each round checking that
+# fvsweep's compaction and the reference's are the same bytes. Prints the
+# median of the rounds' ratios against the reference and against the dd
+# copy, each with the medians of the times.
+durableRatios() {
+  local sweep=() reference=() copy=() toReference=() toCopy=()
+  for ((i = 0; i < RUNS; i++)); do
+    sweep+=("$(durableCompaction "$1")")
+    reference+=("$(durableReference "$1")")
+    copy+=("$(durableCopy "$1")")
+    if ! cmp -s SWEPT.FVD COMPACTED.FVD; then
+      echo "FAILED: fvsweep's compaction of $1 differs from the reference's" >&2
+      return 1
+    fi
+    toReference+=("$(awk -v t="${sweep[i]}" -v r="${reference[i]}" 'BEGIN { print t / r }')")
+    toCopy+=("$(awk -v t="${sweep[i]}" -v r="${copy[i]}" 'BEGIN { print t / r }')")
+  done
+  local s r c
+  s=$(printf '%s\n' "${sweep[@]}" | median)
+  r=$(printf '%s\n' "${reference[@]}" | median)
+  c=$(printf '%s\n' "${copy[@]}" | median)
+  printf '%.2f  (%.3f s against %.3f s)\n' "$(printf '%s\n' "${toReference[@]}" | median)" "$s" "$r"
+  printf '%.2f  (%.3f s against %.3f s)\n' "$(printf '%s\n' "${toCopy[@]}" | median)" "$s" "$c"
+}
+
+# The fsync, fdatasync and sync_file_range calls of one compaction of FILE.
+syncCount() {
+  if ! command -v strace >/dev/null; then
+    echo "strace not found"
+    return
+  fi
+  fresh "$1" SWEPT.FVD
+  strace -f -c -e trace=fsync,fdatasync,sync_file_range -o syncs.txt "$BUILD/fvsweep" SWEPT.FVD >/dev/null
+  awk '$NF ~ /^(fsync|fdatasync|sync_file_range)$/ { n += $4; each = each sep $NF " " $4; sep = ", " }
+       END { printf "%d%s\n", n, n ? " (" each ")" : "" }' syncs.txt
+  rm -f syncs.txt
+}
+
 peakKiB() {
   fresh "$1" WORK.FVD
   /usr/bin/time -f '%M' -o peak.txt "$BUILD/fvsweep" WORK.FVD >/dev/null
   cat peak.txt
 }
 
-echo "Database: LARGE.FVD, $(stat -c %s LARGE.FVD) bytes; medians of $RUNS runs"
+echo "Database: LARGE.FVD, $(stat -c %s LARGE.FVD) bytes; medians of $RUNS rounds"
 "$BUILD/fvsweep" LARGE.FVD -s -a -t -c >listing.txt
 "$BUILD/fvlistref" LARGE.FVD >reference.txt
 cmp -s listing.txt reference.txt || echo "note: the reference's listing differs from fvsweep's"
 rm -f listing.txt reference.txt
 
-echo "compaction / dd copy:        $(ratio compaction ddCopy LARGE.FVD)   target at most 1.25"
-echo "listing / stdio reference:   $(ratio listing reference LARGE.FVD)   target at most 0.50"
+durable=$(durableRatios LARGE.FVD)
+echo "durable compaction / durable reference:  $(sed -n 1p <<<"$durable")   goal at most 1.10"
+echo "durable compaction / dd conv=fsync:      $(sed -n 2p <<<"$durable")"
+echo "syncs of one durable compaction:         $(syncCount LARGE.FVD)"
+rm -f SWEPT.FVD COMPACTED.FVD COPY.FVD
+echo "listing / stdio reference:               $(ratio listing reference LARGE.FVD)   target at most 0.50"
 small=$(peakKiB SMALL.FVD)
 large=$(peakKiB LARGE.FVD)
-echo "peak memory of compaction:   ${small} KiB on 1 MB, ${large} KiB on $(($(stat -c %s LARGE.FVD) / 1000000)) MB," \
+echo "peak memory of compaction:               ${small} KiB on 1 MB, ${large} KiB on $(($(stat -c %s LARGE.FVD) / 1000000)) MB," \
   "difference $((large - small)) KiB   target at most 1024"
 if [ -x "$BUILD/fvmend" ]; then
-  echo "fvmend / dd copy:            $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
+  echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else
-  echo "fvmend / dd copy:            skipped: fvmend could not be built (is it there yet?)"
+  echo "fvmend / dd copy:                        skipped: fvmend could not be built (is it there yet?)"
 fi
-cd "$BUILD"
-rm -rf "$DATA"
