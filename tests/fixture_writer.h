@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -68,5 +69,10 @@ StreamContents readStream(const Bytes& file);
 std::vector<RecordSpec> nonFreeRecords(const Bytes& file);
 
 bool operator==(const RecordSpec& a, const RecordSpec& b);
+
+// The benchmark's database "LARGE DATABASE" of recordCount records, the same
+// bytes for the same arguments: about 45% data records of a filled-in form,
+// 40% keys, 10% free records spread through, and 5% of other kinds.
+bool writeMixedDatabase(const std::string& path, uint16_t dbType, long recordCount);
 
 }  // namespace fv::test
