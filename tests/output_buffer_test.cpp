@@ -59,5 +59,27 @@ TEST(OutputBuffer, AFullBufferGoesOutBeforeItOverflows) {
   EXPECT_GE(sink.writes.size(), 2u);
 }
 
+// A reader that has gone away takes nothing more: after the first failed
+// write nothing reaches the system, neither on a terminal nor redirected.
+TEST(OutputBuffer, AfterAFailedWriteTheRestIsDropped) {
+  for (bool toTerminal : {true, false}) {
+    std::vector<std::string> tried;
+    OutputBuffer out(toTerminal, [&](const char* data, size_t n) {
+      tried.emplace_back(data, n);
+      return tried.size() < 2;
+    });
+    out.write("one");
+    out.flush();
+    EXPECT_FALSE(out.broken());
+    out.write("two");
+    out.flush();
+    EXPECT_TRUE(out.broken());
+    out.write("three");
+    out.write(std::string(70000, 'x'));
+    out.flush();
+    EXPECT_EQ(tried, (std::vector<std::string>{"one", "two"})) << "terminal: " << toTerminal;
+  }
+}
+
 }  // namespace
 }  // namespace fv
