@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/compaction_journal.h"
 #include "common/dos_date.h"
 #include "common/format.h"
 #include "common/record.h"
@@ -183,6 +184,15 @@ bool convertOpenFile(Conversion& c) {
   return true;
 }
 
+// A journal beside the file means that a compaction of it was stopped: the
+// records behind the header are not a sound stream until the cleaner has
+// finished it.
+bool compactionPending(Platform& sys, const std::string& path) {
+  OpenError error = OpenError::None;
+  sys.openFile(journalPathFor(path), OpenMode::ReadOnly, error);
+  return error != OpenError::Missing;
+}
+
 }  // namespace
 
 void convertFile(Platform& sys, const MatchInfo& match) {
@@ -194,6 +204,11 @@ void convertFile(Platform& sys, const MatchInfo& match) {
   }
   if (!file) {
     print(sys, "Couldn't open \"%s\"\n", match.name);
+    return;
+  }
+  // Checked with the file held, so that no compaction can begin meanwhile.
+  if (compactionPending(sys, match.path)) {
+    print(sys, "\"%s\" has an unfinished compaction; run fvsweep on it first.\n", match.name);
     return;
   }
   Conversion c(sys, *file, match.name);

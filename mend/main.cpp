@@ -4,6 +4,8 @@
 int main(int argc, char** argv) {
   fv::Platform& sys = fv::hostPlatform();
   fv::runMend(sys, argc, argv);
+  int stop = sys.stopRequested();
   sys.flushOut();
+  if (stop != 0) sys.endBySignal(stop);
   return 0;
 }

@@ -40,8 +40,13 @@ void runMend(Platform& sys, int argc, const char* const* argv) {
     printUsage(sys);
     return;
   }
+  // A stop is taken between files only: a conversion, once begun, ends
+  // converted or put back. The matches behind a stop are passed over, so
+  // that the search runs to its end and ends.
   MatchInfo match;
-  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) convertFile(sys, match);
+  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1)
+    if (sys.stopRequested() == 0) convertFile(sys, match);
+  if (sys.stopRequested() != 0) print(sys, "Interrupted; no further files converted.\n");
 }
 
 }  // namespace fv

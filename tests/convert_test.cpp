@@ -2,7 +2,10 @@
 // what it does when the file or the heap fails.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "common/bytes.h"
+#include "common/compaction_journal.h"
 #include "common/dos_date.h"
 #include "common/record.h"
 #include "common/template_def.h"
@@ -205,6 +208,59 @@ TEST(MendCommand, EveryMatchIsConvertedInNameOrder) {
                        "ADDRESS Folvex file \"A.FVD\" (PEOPLE) has been converted.\n"
                        "MESSAGES Folvex file \"B.FVD\" (PEOPLE) has been converted.\n"
                        "\"C.FVD\" does not need any fixup.\n");
+}
+
+// The records of a file whose compaction stopped are not a sound stream
+// until the cleaner has finished it: nothing may be appended behind them.
+TEST(MendCommand, FileWithAnUnfinishedCompactionIsLeftAlone) {
+  for (uint16_t type : {102, 104}) {
+    FakePlatform sys;
+    sys.addFile("old/DATA.FVD", database(type));
+    sys.addFile(journalPathFor("old/DATA.FVD"), Bytes(40, 7));
+    const char* args[] = {"fvmend", "old/*.FVD"};
+    runMend(sys, 2, args);
+    EXPECT_EQ(sys.out(), "\"DATA.FVD\" has an unfinished compaction; run fvsweep on it first.\n");
+    EXPECT_EQ(sys.file("old/DATA.FVD"), database(type));
+    EXPECT_EQ(sys.file(journalPathFor("old/DATA.FVD")), Bytes(40, 7));
+  }
+}
+
+// A stop asked for in the middle of a conversion lets it finish; the files
+// behind it are not touched.
+TEST(MendCommand, StopEndsTheRunBetweenFiles) {
+  long perFile = 0;
+  {
+    Mend one(database(102));
+    one.run();
+    perFile = one.sys.operationCount();
+  }
+  const std::string interrupted = "Interrupted; no further files converted.\n";
+  const std::string first = "ADDRESS Folvex file \"A.FVD\" (PEOPLE) has been converted.\n";
+  struct {
+    long atOperation;
+    std::string out;
+    bool firstConverted;
+  } cases[] = {
+      {0, interrupted, false},  // asked for before the first file
+      {1, first + interrupted, true},
+      {perFile, first + interrupted, true},
+  };
+  for (const auto& c : cases) {
+    FakePlatform sys;
+    sys.addFile("A.FVD", database(102));
+    sys.addFile("B.FVD", database(101));
+    if (c.atOperation == 0)
+      sys.requestStop(SIGTERM);
+    else
+      sys.requestStopAtOperation(c.atOperation, SIGINT);
+    const char* args[] = {"fvmend", "*.FVD"};
+    runMend(sys, 2, args);
+    EXPECT_EQ(sys.out(), c.out) << c.atOperation;
+    EXPECT_EQ(sys.file("A.FVD"), c.firstConverted
+                                     ? converted(database(102), addressTemplate, STAMP_DATE, STAMP_TIME)
+                                     : database(102));
+    EXPECT_EQ(sys.file("B.FVD"), database(101)) << c.atOperation;
+  }
 }
 
 }  // namespace
