@@ -52,8 +52,15 @@ void runSweep(Platform& sys, int argc, const char* const* argv) {
   }
   if (pattern.find('.') == std::string::npos) pattern += DEFAULT_EXTENSION;
   MatchInfo match;
-  while (sys.stopRequested() == 0 && findNextMatch(sys, pattern, NORMAL_FILES, match) == 1)
-    sweepFile(sys, flags, match);
+  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
+    if (sweepFile(sys, flags, match) == SweepEnd::Interrupted) return;
+    // A stop asked for while the file's last writes were made waits for
+    // them, and is said before another file is touched.
+    if (sys.stopRequested() != 0) {
+      print(sys, "** Interrupted: %s finished; no further files swept **\n", match.name);
+      return;
+    }
+  }
 }
 
 }  // namespace fv

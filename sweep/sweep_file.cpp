@@ -109,30 +109,30 @@ void printTotals(SweepContext& ctx, const Counters& c) {
 
 }  // namespace
 
-int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
+SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
   OpenError error = OpenError::None;
   std::unique_ptr<File> file =
       sys.openFile(match.path, flags.compact ? OpenMode::ReadWrite : OpenMode::ReadOnly, error);
   if (error == OpenError::InUse) {
     print(sys, "%s is in use by another program; left alone\n", match.name);
-    return 0;
+    return SweepEnd::Done;
   }
   if (!file) {
     print(sys, "Couldn't open %s\n", match.name);
-    return 0;
+    return SweepEnd::Done;
   }
   switch (resumeCompaction(sys, flags, *file, match)) {
     case Resumption::None:
     case Resumption::Finished: break;
-    case Resumption::LeftAlone:
-    case Resumption::Interrupted: return 0;
+    case Resumption::LeftAlone: return SweepEnd::Done;
+    case Resumption::Interrupted: return SweepEnd::Interrupted;
   }
   SweepContext ctx{sys, flags, {}};
   RecordHeader header;
   if (file->seek(0, SeekOrigin::Start) != 0 || !readFileHeader(*file, header, ctx.fileHeader)) {
     print(sys, "%s is not a Folvex file\n", match.name);
     file->close();
-    return 0;
+    return SweepEnd::Done;
   }
   print(sys, "Reading....\n");
   Compactor compactor(sys, *file, flags.compact, match.path, match.name);
@@ -144,7 +144,7 @@ int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
     compactor.interrupt();
     sayInterrupted(sys, match, compactor.state());
     file->close();
-    return 0;
+    return SweepEnd::Interrupted;
   }
   if (ended != 0) print(sys, "** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
   if (flags.showPositions && !flags.quiet) print(sys, "EOF\n");
@@ -155,7 +155,7 @@ int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
   if (!file->close())
     print(sys, "** couldn't close %s - error code:%d **\n", match.name,
           static_cast<int16_t>(file->lastError()));
-  return 1;
+  return SweepEnd::Done;
 }
 
 }  // namespace fv

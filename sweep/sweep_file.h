@@ -6,9 +6,11 @@
 
 namespace fv {
 
-// 1 when the file was walked to its end, 0 when it could not be opened or
-// is not a database file. The match's bare name is what the messages print;
-// the file is opened by its path inside the folder that was searched.
-int sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match);
+// Interrupted when a stop was asked for while the file was worked on: the
+// file is then in a sound state and a line has said which. The match's bare
+// name is what the messages print; the file is opened by its path inside
+// the folder that was searched.
+enum class SweepEnd { Done, Interrupted };
+SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match);
 
 }  // namespace fv

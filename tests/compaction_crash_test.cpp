@@ -87,6 +87,8 @@ std::vector<Layout> layouts() {
   return all;
 }
 
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 struct Compaction {
   Bytes result;
   std::vector<FileChange> changes;
