@@ -1,7 +1,10 @@
 #include "mend/convert_file.h"
 
+#include <array>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "common/compaction_journal.h"
 #include "common/dos_date.h"
@@ -10,6 +13,7 @@
 #include "common/template_def.h"
 #include "mend/builtin_templates.h"
 #include "mend/guarded_block.h"
+#include "mend/template_remains.h"
 
 namespace fv {
 namespace {
@@ -66,32 +70,45 @@ bool chooseTemplate(Conversion& c) {
 
 enum class StreamEnd { Exact, Damaged, Unreadable, NoEnd };
 
+struct StreamWalk {
+  StreamEnd end = StreamEnd::NoEnd;
+  int64_t length = 0;
+  // Where the records begin that begin in the file's last `window` bytes:
+  // a conversion that was stopped left its record behind one of them.
+  std::vector<int64_t> lateStarts;
+};
+
 // Walks the record headers from offset 48, seeking over the bodies. A
 // record appended behind a partial header or a body cut short would be
 // glued onto the damage and unreadable.
-StreamEnd walkStream(File& file) {
-  int64_t end = file.seek(0, SeekOrigin::End);
-  if (end < 0) return StreamEnd::NoEnd;
+StreamWalk walkStream(File& file, uint32_t window) {
+  StreamWalk walk;
+  walk.length = file.seek(0, SeekOrigin::End);
+  if (walk.length < 0) return walk;
   int64_t position = FIRST_RECORD_OFFSET;
-  while (position < end) {
+  walk.end = StreamEnd::Damaged;
+  while (position < walk.length) {
+    if (walk.length - position <= window) walk.lateStarts.push_back(position);
     RecordHeader header;
-    if (file.seek(position, SeekOrigin::Start) != position) return StreamEnd::Unreadable;
+    if (file.seek(position, SeekOrigin::Start) != position) {
+      walk.end = StreamEnd::Unreadable;
+      return walk;
+    }
     int got = readRecordHeader(file, header);
-    if (got < 0) return StreamEnd::Unreadable;
-    if (got != static_cast<int>(RECORD_HEADER_SIZE)) return StreamEnd::Damaged;
+    if (got < 0) walk.end = StreamEnd::Unreadable;
+    if (got != static_cast<int>(RECORD_HEADER_SIZE)) return walk;
     position += static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
   }
-  return position == end ? StreamEnd::Exact : StreamEnd::Damaged;
+  if (position == walk.length) walk.end = StreamEnd::Exact;
+  return walk;
 }
 
-bool streamIsSound(Conversion& c) {
-  switch (walkStream(c.file)) {
-    case StreamEnd::Exact: return true;
+bool walkIsReadable(Conversion& c, const StreamWalk& walk) {
+  switch (walk.end) {
+    case StreamEnd::Exact:
+    case StreamEnd::Damaged: return true;
     case StreamEnd::NoEnd: report(c, "\nWARNING: unable to find EOF\n"); return false;
     case StreamEnd::Unreadable: report(c, "\nWARNING: unable to read the records.\n"); return false;
-    case StreamEnd::Damaged:
-      report(c, "\nWARNING: file ends in a damaged record; clean it with fvsweep first.\n");
-      return false;
   }
   return false;
 }
@@ -108,42 +125,108 @@ void stampNow(Platform& sys, RecordHeader& header) {
   }
 }
 
-bool writeWhole(File& file, const uint8_t* data, uint16_t n) {
-  return file.write(data, n) == static_cast<int32_t>(n);
+// The body of the new record, in its guarded block from the moment it is
+// built until it is released, on every path.
+class TemplateBody {
+ public:
+  TemplateBody(Platform& sys, std::span<uint8_t> bytes) : sys_(sys), bytes_(bytes) {}
+  ~TemplateBody() {
+    if (!bytes_.empty()) releaseGuarded(sys_, bytes_.data());
+  }
+  TemplateBody(const TemplateBody&) = delete;
+  TemplateBody& operator=(const TemplateBody&) = delete;
+  std::span<const uint8_t> bytes() const { return bytes_; }
+
+ private:
+  Platform& sys_;
+  std::span<uint8_t> bytes_;
+};
+
+// What the end of the file holds of the record about to be appended: a
+// conversion stopped before may have left it there.
+bool readRemains(Conversion& c, const StreamWalk& walk, const TemplateRecordImage& record,
+                 TemplateRemains& remains) {
+  if (walk.lateStarts.empty()) return true;
+  int64_t from = walk.lateStarts.front();
+  std::vector<uint8_t> last(static_cast<size_t>(walk.length - from));
+  if (c.file.seek(from, SeekOrigin::Start) != from ||
+      c.file.read(last.data(), static_cast<uint32_t>(last.size())) !=
+          static_cast<int32_t>(last.size()))
+    return false;
+  remains = findTemplateRemains(record, last, from, walk.lateStarts);
+  return true;
+}
+
+bool writeWhole(File& file, std::span<const uint8_t> bytes) {
+  return file.write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
+         static_cast<int32_t>(bytes.size());
 }
 
 // A failed conversion leaves the file at its former length, whatever of
-// the new record got there.
+// the new record got there, on the disk too.
 void cutBack(Conversion& c) {
   for (int attempt = 0; attempt < RECOVERY_ATTEMPTS; ++attempt)
-    if (c.file.cut(c.formerLength)) return;
+    if (c.file.cut(c.formerLength) && c.file.sync()) return;
 }
 
-bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
-                          const TemplateWindow& window) {
+// The record goes on the disk before the header names the new type, so
+// that no crash leaves a template database without its template.
+bool writeTemplateRecord(Conversion& c, const RecordHeader& header, std::span<const uint8_t> body) {
   int64_t end = c.file.seek(0, SeekOrigin::End);
   if (end < 0) {
     report(c, "\nWARNING: unable to find EOF\n");
     return false;
   }
   c.formerLength = static_cast<uint32_t>(end);
+  bool written = writeRecordHeader(c.file, header) && writeWhole(c.file, body) && c.file.sync();
+  if (!written) {
+    report(c, "\nERROR: unable to write template structure.\n");
+    cutBack(c);
+  }
+  return written;
+}
+
+// True when the file ends in the whole template record, there before or
+// appended now. A record that a stopped conversion left whole is kept; one
+// it left torn is cut off first, so that the file ends as one conversion
+// without a stop leaves it.
+bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
+                          const TemplateWindow& window) {
+  StreamWalk walk = walkStream(c.file, RECORD_HEADER_SIZE + templateDefSize(layout).value_or(0));
+  if (!walkIsReadable(c, walk)) return false;
   GuardedAllocator allocator(c.sys);
-  std::span<uint8_t> body = buildTemplateDef(layout, window, allocator);
-  if (body.empty()) {
+  TemplateBody body(c.sys, buildTemplateDef(layout, window, allocator));
+  if (body.bytes().empty()) {
     report(c, "\nWARNING: unable to allocate memory to create template.\n");
     return false;
   }
   RecordHeader header;
   header.kind = Template;
-  header.length = static_cast<uint16_t>(body.size());
+  header.length = static_cast<uint16_t>(body.bytes().size());
   stampNow(c.sys, header);
-  bool written = writeRecordHeader(c.file, header) && writeWhole(c.file, body.data(), header.length);
-  if (!written) {
-    report(c, "\nERROR: unable to write template structure.\n");
-    cutBack(c);
+  std::array<uint8_t, RECORD_HEADER_SIZE> headerBytes;
+  encodeRecordHeader(header, headerBytes);
+  TemplateRemains remains;
+  if (!readRemains(c, walk, {headerBytes, body.bytes()}, remains)) {
+    report(c, "\nWARNING: unable to read the records.\n");
+    return false;
   }
-  releaseGuarded(c.sys, body.data());
-  return written;
+  switch (remains.kind) {
+    case RemainsKind::Whole: c.formerLength = static_cast<uint32_t>(walk.length); return true;
+    case RemainsKind::Torn:
+      if (!c.file.cut(static_cast<uint32_t>(remains.start)) || !c.file.sync()) {
+        report(c, "\nERROR: unable to write template structure.\n");
+        return false;
+      }
+      break;
+    case RemainsKind::None:
+      if (walk.end == StreamEnd::Damaged) {
+        report(c, "\nWARNING: file ends in a damaged record; clean it with fvsweep first.\n");
+        return false;
+      }
+      break;
+  }
+  return writeTemplateRecord(c, header, body.bytes());
 }
 
 bool writeHeaderRecord(Conversion& c, uint16_t dbType) {
@@ -173,10 +256,9 @@ bool convertOpenFile(Conversion& c) {
     print(c.sys, "\"%s\" does not need any fixup.\n", c.fileName);
     return false;
   }
-  if (!streamIsSound(c)) return false;
   if (!appendTemplateRecord(c, c.builtin->layout, c.builtin->window)) return false;
   // The header names the new type only once the whole record is there.
-  if (!writeHeaderRecord(c, CONVERTED_DB_TYPE)) {
+  if (!writeHeaderRecord(c, CONVERTED_DB_TYPE) || !c.file.sync()) {
     undoConversion(c);
     report(c, "\nERROR: unable to fixup header\n");
     return false;

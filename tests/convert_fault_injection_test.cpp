@@ -1,6 +1,7 @@
 // Every file operation of a conversion made to fail in turn, alone and two
-// in a row: the file ends either fully converted or exactly as it was, and
-// the output says which.
+// in a row: the file ends either fully converted or exactly as it was (but
+// for the remains of a stopped conversion, which may be cut off), and the
+// output says which.
 #include <gtest/gtest.h>
 
 #include "common/bytes.h"
@@ -43,19 +44,28 @@ Outcome convert(const Bytes& before, const std::vector<long>& failing, uint32_t 
   return {sys.out(), sys.file("F.FVD"), sys.operationCount()};
 }
 
+Bytes templateRecord(const BuiltinTemplate& builtin) {
+  return recordBytes({Template, templateDefBytes(builtin.layout, builtin.window), 0, STAMP_DATE, STAMP_TIME});
+}
+
 TEST(ConvertFaultInjection, EverySingleAndDoubleFault) {
+  const Bytes book = FixtureWriter(102, "BOOK").record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1)
+                         .record(Key, textBytes("ANN"), 1).record(Free, Bytes(9, 0)).bytes();
+  const Bytes torn = templateRecord(addressTemplate);
+  // `sound` is the file without what a stopped conversion left at its end:
+  // a failure may leave that cut off.
   struct {
     Bytes before;
+    Bytes sound;
     const BuiltinTemplate& builtin;
   } fixtures[] = {
-      {FixtureWriter(102, "BOOK").record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1)
-           .record(Key, textBytes("ANN"), 1).record(Free, Bytes(9, 0)).bytes(),
-       addressTemplate},
-      {FixtureWriter(101, "CALLS").bytes(), messagesTemplate},
+      {book, book, addressTemplate},
+      {FixtureWriter(101, "CALLS").bytes(), FixtureWriter(101, "CALLS").bytes(), messagesTemplate},
+      {concat({book, Bytes(torn.begin(), torn.begin() + 700)}), book, addressTemplate},
   };
   long runs = 0;
   for (const auto& f : fixtures) {
-    const Bytes after = convertedFrom(f.before, f.builtin);
+    const Bytes after = convertedFrom(f.sound, f.builtin);
     long total = convert(f.before, {}, 0).operations;
     for (long n = 1; n <= total; ++n) {
       for (uint32_t shortWrite : {0u, 5u}) {
@@ -65,7 +75,7 @@ TEST(ConvertFaultInjection, EverySingleAndDoubleFault) {
           if (o.file == after) {
             EXPECT_NE(o.out.find(" has been converted.\n"), std::string::npos) << what << o.out;
           } else {
-            EXPECT_EQ(o.file, f.before) << what << "\n" << o.out;
+            EXPECT_TRUE(o.file == f.before || o.file == f.sound) << what << "\n" << o.out;
             bool said = o.out.find("\nWARNING: ") != std::string::npos ||
                         o.out.find("\nERROR: ") != std::string::npos ||
                         o.out.find("does not need any fixup") != std::string::npos;

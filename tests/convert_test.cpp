@@ -77,14 +77,80 @@ TEST(ConvertFile, OtherFilesNeedNoFixup) {
   }
 }
 
-// Appending behind a damaged end would glue the new record onto it.
+Bytes templateRecord(const BuiltinTemplate& builtin, uint16_t date, uint16_t time) {
+  return recordBytes({Template, templateBody(builtin), 0, date, time});
+}
+
+Bytes firstBytes(const Bytes& bytes, size_t n) { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(n)); }
+
+// Bytes [from, to) as a disk that never got them reads them: zeros.
+Bytes lost(Bytes bytes, size_t from, size_t to) {
+  std::fill(bytes.begin() + static_cast<long>(from), bytes.begin() + static_cast<long>(to), 0);
+  return bytes;
+}
+
+// Appending behind a damaged end would glue the new record onto it. What
+// could be left of a template record of the file's own type is no damage
+// (below); anything else is.
 TEST(ConvertFile, DamagedEndIsLeftForTheCleaner) {
+  Bytes torn = firstBytes(templateRecord(addressTemplate, STAMP_DATE, STAMP_TIME), 900);
+  torn[700] ^= 1;
   for (const Bytes& file : {FixtureWriter(102, "PEOPLE").record(Base, {1, 1, 0, 'x'}).raw({1, 2, 3}).bytes(),
-                            FixtureWriter(102, "PEOPLE").cutShort(Base, 40, 5).bytes()}) {
+                            FixtureWriter(102, "PEOPLE").cutShort(Base, 40, 5).bytes(),
+                            concat({database(102), torn}),
+                            concat({database(102), firstBytes(templateRecord(messagesTemplate, 0, 0), 900)})}) {
     Mend m(file);
     EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n"
                        "WARNING: file ends in a damaged record; clean it with fvsweep first.\n");
     EXPECT_EQ(m.file(), file);
+  }
+}
+
+// A conversion that was stopped left its template record at the end of the
+// file, whole, torn short, or with sectors lost to a power cut. Run again,
+// the converter ends the file as one conversion without a stop does; the
+// template it left whole keeps its stamp.
+TEST(ConvertFile, TemplateLeftByAStoppedConversionIsTakenUp) {
+  const Bytes before = database(102);
+  const Bytes record = templateRecord(addressTemplate, STAMP_DATE, STAMP_TIME);
+  const size_t n = before.size();
+  const size_t sectorEnd = (n / 512 + 1) * 512;
+  const Bytes done = converted(before, addressTemplate, STAMP_DATE, STAMP_TIME);
+  Bytes leftWhole = converted(before, addressTemplate, 0x1234, 0x5678);
+  putU16(leftWhole, RECORD_HEADER_SIZE + FH_DB_TYPE, 102);
+  struct {
+    const char* what;
+    Bytes file;
+    Bytes after;
+  } cases[] = {
+      {"whole, stamped earlier", leftWhole, converted(before, addressTemplate, 0x1234, 0x5678)},
+      {"part of the record header", concat({before, firstBytes(record, 5)}), done},
+      {"the record header alone", concat({before, firstBytes(record, 12)}), done},
+      {"the body cut short", concat({before, firstBytes(record, 900)}), done},
+      {"one byte short", concat({before, firstBytes(record, record.size() - 1)}), done},
+      {"the first sector lost", concat({before, lost(record, 0, sectorEnd - n)}), done},
+      {"a sector of the body lost", concat({before, lost(firstBytes(record, 1200), 12, sectorEnd - n)}), done},
+      // Read as a stream, these zeros are empty records that end exactly.
+      {"every sector lost", concat({before, Bytes(record.size(), 0)}), done},
+  };
+  for (const auto& c : cases) {
+    Mend m(c.file);
+    EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n") << c.what;
+    EXPECT_EQ(m.file(), c.after) << c.what;
+    EXPECT_EQ(m.sys.liveBlocks(), 0u) << c.what;
+  }
+}
+
+// A template record that is not the one this conversion would append is
+// one of the file's records like any other.
+TEST(ConvertFile, OtherTemplateAtTheEndStays) {
+  Bytes changed = templateRecord(addressTemplate, STAMP_DATE, STAMP_TIME);
+  changed[800] ^= 1;
+  for (const Bytes& last : {templateRecord(messagesTemplate, STAMP_DATE, STAMP_TIME), changed}) {
+    Bytes before = concat({database(102), last});
+    Mend m(before);
+    EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n");
+    EXPECT_EQ(m.file(), converted(before, addressTemplate, STAMP_DATE, STAMP_TIME));
   }
 }
 
@@ -132,11 +198,16 @@ TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
          s.failNth(FileOp::Write, 4);
        },
        id + "ERROR: unable to fixup header\n", before},
-      {"seek to the header record",
-       [](FakePlatform& s) {
-         // Seeks: the end, one per record walked (3), the end again, then 0.
-         s.failNth(FileOp::Seek, 6);
-       },
+      // Seeks: the end, one per record walked (3), the last records, the
+      // end again, then 0.
+      {"seek to the last records", [](FakePlatform& s) { s.failNth(FileOp::Seek, 5); },
+       id + "WARNING: unable to read the records.\n", before},
+      {"seek to the header record", [](FakePlatform& s) { s.failNth(FileOp::Seek, 7); },
+       id + "ERROR: unable to fixup header\n", before},
+      // A record that may not be on the disk is not named by the header.
+      {"sync of the new record", [](FakePlatform& s) { s.failNth(FileOp::Sync, 1); },
+       id + "ERROR: unable to write template structure.\n", before},
+      {"sync of the rewritten header", [](FakePlatform& s) { s.failNth(FileOp::Sync, 2); },
        id + "ERROR: unable to fixup header\n", before},
   };
   for (const auto& c : cases) {
