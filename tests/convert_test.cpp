@@ -284,7 +284,7 @@ TEST(MendCommand, EveryMatchIsConvertedInNameOrder) {
 // The records of a file whose compaction stopped are not a sound stream
 // until the cleaner has finished it: nothing may be appended behind them.
 TEST(MendCommand, FileWithAnUnfinishedCompactionIsLeftAlone) {
-  for (uint16_t type : {102, 104}) {
+  for (uint16_t type : {uint16_t{102}, uint16_t{104}}) {
     FakePlatform sys;
     sys.addFile("old/DATA.FVD", database(type));
     sys.addFile(journalPathFor("old/DATA.FVD"), Bytes(40, 7));

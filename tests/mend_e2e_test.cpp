@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "common/bytes.h"
 #include "common/dos_date.h"
@@ -79,6 +80,23 @@ TEST(MendProgram, ReadOnlyFilesAndFolders) {
   EXPECT_EQ(folder.read("sub/IN.FVD").size(), addressBook().size() + 1608);
   EXPECT_EQ(folder.read("IN.FVD"), FixtureWriter(100).bytes());
   EXPECT_EQ(runTool(FVMEND_PATH, {"-nothing"}, folder.path()).out, "");
+}
+
+// A file-size limit that the new record crosses fails the write instead of
+// ending the program half-way through it: the file goes back as it was.
+TEST(MendProgram, FileSizeLimitFailsTheWriteAndLeavesTheFile) {
+  if (std::string_view(FV_TOOL_RUNNER) != "") GTEST_SKIP() << "the limit is one of this system's shells";
+  TempFolder folder;
+  Bytes before = addressBook();
+  folder.write("BOOK.FVD", before);
+  // One block of the limit holds the book, not its template record.
+  ToolRun run = runTool("/bin/sh", {"-c", "ulimit -f 1 && exec \"$0\" BOOK.FVD", FVMEND_PATH},
+                        folder.path());
+  EXPECT_EQ(run.out, "ADDRESS Folvex file \"BOOK.FVD\" (FRIENDS)\n"
+                     "ERROR: unable to write template structure.\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(folder.read("BOOK.FVD"), before);
 }
 
 // What the cleaner lists of the templates the converter appended.

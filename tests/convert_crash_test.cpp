@@ -1,0 +1,90 @@
+// A conversion crashed at every point its log of changes allows, by the
+// process dying or the power going: the next run leaves exactly the bytes
+// of one conversion that nothing stopped. The fake clock stands still, so
+// both runs stamp the template record alike.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/record.h"
+#include "mend/builtin_templates.h"
+#include "mend/convert_file.h"
+#include "tests/crash_simulator.h"
+#include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
+
+namespace fv::test {
+namespace {
+
+const std::string DB = "F.FVD";
+
+struct Layout {
+  const char* name;
+  Bytes file;
+};
+
+Bytes addressRecord() {
+  return recordBytes({Template, templateDefBytes(addressTemplate.layout, addressTemplate.window), 0,
+                      (10 << 9) | (3 << 5) | 15, (14 << 11) | (30 << 5) | 4});
+}
+
+// A file of `size` bytes: the header record and one data record.
+Bytes addressBookOf(size_t size) {
+  return FixtureWriter(102, "BOOK").record(Base, Bytes(size - FIRST_RECORD_OFFSET - RECORD_HEADER_SIZE, 'a'), 1).bytes();
+}
+
+std::vector<Layout> layouts() {
+  Bytes record = addressRecord();
+  Bytes leftTorn = concat({addressBookOf(700), Bytes(record.begin(), record.begin() + 1000)});
+  Bytes leftWhole = concat({addressBookOf(700), record});
+  return {
+      // The new record begins right behind the header record; its last
+      // sector holds nothing but the zeros at the end of the body.
+      {"MessagesAtTheFirstRecord", FixtureWriter(101, "CALLS").bytes()},
+      {"AddressAtTheFirstRecord", FixtureWriter(102, "BOOK").bytes()},
+      // A sector bound falls inside the new record's header.
+      {"RecordHeaderAcrossASector", addressBookOf(506)},
+      {"RecordAtASector", addressBookOf(1024)},
+      {"TornTemplateLeftBehind", leftTorn},
+      {"WholeTemplateLeftBehind", leftWhole},
+  };
+}
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
+struct Conversion {
+  std::string out;
+  Bytes result;
+  std::vector<FileChange> changes;
+};
+
+Conversion convert(const std::map<std::string, Bytes>& files, bool logged) {
+  FakePlatform sys;
+  for (const auto& [path, bytes] : files) sys.addFile(path, bytes);
+  if (logged) sys.logChanges();
+  MatchInfo match;
+  match.name = match.path = DB;
+  convertFile(sys, match);
+  return {sys.out(), sys.file(DB), sys.changes()};
+}
+
+class ConvertCrash : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(ConvertCrash, NextRunLeavesTheBytesOfAnUninterruptedConversion) {
+  const Bytes& before = GetParam().file;
+  Conversion clean = convert({{DB, before}}, true);
+  ASSERT_NE(clean.out.find(" has been converted.\n"), std::string::npos) << clean.out;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    for (const CrashState& state : crashStates({{DB, before}}, clean.changes, seed)) {
+      Conversion next = convert(state.files, false);
+      ASSERT_EQ(next.result, clean.result) << state.what << "\n" << next.out;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ConvertCrash, ::testing::ValuesIn(layouts()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace fv::test
