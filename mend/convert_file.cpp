@@ -186,10 +186,38 @@ bool writeTemplateRecord(Conversion& c, const RecordHeader& header, std::span<co
   return written;
 }
 
+RecordHeader newTemplateHeader(Platform& sys, size_t length) {
+  RecordHeader header;
+  header.kind = Template;
+  header.length = static_cast<uint16_t>(length);
+  stampNow(sys, header);
+  return header;
+}
+
+enum class NextStep { Append, Done, LeaveAlone };
+
+// A record that a stopped conversion left whole is kept; one it left torn
+// is cut off, on the disk too, before the new one is appended in its place.
+NextStep takeUpRemains(Conversion& c, const StreamWalk& walk, const TemplateRemains& remains) {
+  switch (remains.kind) {
+    case RemainsKind::Whole:
+      c.formerLength = static_cast<uint32_t>(walk.length);
+      return NextStep::Done;
+    case RemainsKind::Torn:
+      if (c.file.cut(static_cast<uint32_t>(remains.start)) && c.file.sync())
+        return NextStep::Append;
+      report(c, "\nERROR: unable to write template structure.\n");
+      return NextStep::LeaveAlone;
+    case RemainsKind::None:
+      if (walk.end == StreamEnd::Exact) return NextStep::Append;
+      report(c, "\nWARNING: file ends in a damaged record; clean it with fvsweep first.\n");
+      return NextStep::LeaveAlone;
+  }
+  return NextStep::LeaveAlone;
+}
+
 // True when the file ends in the whole template record, there before or
-// appended now. A record that a stopped conversion left whole is kept; one
-// it left torn is cut off first, so that the file ends as one conversion
-// without a stop leaves it.
+// appended now, as one conversion without a stop leaves it.
 bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
                           const TemplateWindow& window) {
   StreamWalk walk = walkStream(c.file, RECORD_HEADER_SIZE + templateDefSize(layout).value_or(0));
@@ -200,10 +228,7 @@ bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
     report(c, "\nWARNING: unable to allocate memory to create template.\n");
     return false;
   }
-  RecordHeader header;
-  header.kind = Template;
-  header.length = static_cast<uint16_t>(body.bytes().size());
-  stampNow(c.sys, header);
+  RecordHeader header = newTemplateHeader(c.sys, body.bytes().size());
   std::array<uint8_t, RECORD_HEADER_SIZE> headerBytes;
   encodeRecordHeader(header, headerBytes);
   TemplateRemains remains;
@@ -211,22 +236,12 @@ bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
     report(c, "\nWARNING: unable to read the records.\n");
     return false;
   }
-  switch (remains.kind) {
-    case RemainsKind::Whole: c.formerLength = static_cast<uint32_t>(walk.length); return true;
-    case RemainsKind::Torn:
-      if (!c.file.cut(static_cast<uint32_t>(remains.start)) || !c.file.sync()) {
-        report(c, "\nERROR: unable to write template structure.\n");
-        return false;
-      }
-      break;
-    case RemainsKind::None:
-      if (walk.end == StreamEnd::Damaged) {
-        report(c, "\nWARNING: file ends in a damaged record; clean it with fvsweep first.\n");
-        return false;
-      }
-      break;
+  switch (takeUpRemains(c, walk, remains)) {
+    case NextStep::Append: return writeTemplateRecord(c, header, body.bytes());
+    case NextStep::Done: return true;
+    case NextStep::LeaveAlone: return false;
   }
-  return writeTemplateRecord(c, header, body.bytes());
+  return false;
 }
 
 bool writeHeaderRecord(Conversion& c, uint16_t dbType) {

@@ -11,7 +11,8 @@ constexpr uint16_t CONVERTED_DB_TYPE = 104;
 
 // Everything it has to say it prints. The match's bare name is what the
 // messages print; the file is opened by its path inside the folder that
-// was searched.
+// was searched. A file that a stopped conversion left with its template
+// record, or part of it, at the end is taken up where that one stopped.
 void convertFile(Platform& sys, const MatchInfo& match);
 
 }  // namespace fv

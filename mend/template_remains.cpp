@@ -40,7 +40,8 @@ size_t pieceEnd(int64_t start, size_t at, size_t tailSize) {
 
 // What `tail`, the file's bytes from `start` to its end, is of a record
 // written at `start`.
-RemainsKind remainsAt(const TemplateRecordImage& record, std::span<const uint8_t> tail, int64_t start) {
+RemainsKind remainsAt(const TemplateRecordImage& record, std::span<const uint8_t> tail,
+                      int64_t start) {
   size_t size = RECORD_HEADER_SIZE + record.body.size();
   if (tail.empty() || tail.size() > size) return RemainsKind::None;
   bool lost = false;
@@ -56,10 +57,12 @@ RemainsKind remainsAt(const TemplateRecordImage& record, std::span<const uint8_t
 
 }  // namespace
 
-TemplateRemains findTemplateRemains(const TemplateRecordImage& record, std::span<const uint8_t> last,
-                                    int64_t lastStart, std::span<const int64_t> recordStarts) {
+TemplateRemains findTemplateRemains(const TemplateRecordImage& record,
+                                    std::span<const uint8_t> last, int64_t lastStart,
+                                    std::span<const int64_t> recordStarts) {
   for (int64_t start : recordStarts) {
-    RemainsKind kind = remainsAt(record, last.subspan(static_cast<size_t>(start - lastStart)), start);
+    std::span<const uint8_t> tail = last.subspan(static_cast<size_t>(start - lastStart));
+    RemainsKind kind = remainsAt(record, tail, start);
     if (kind != RemainsKind::None) return {kind, start};
   }
   return {};

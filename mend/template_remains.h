@@ -28,7 +28,8 @@ struct TemplateRemains {
 // `recordStarts`, in ascending order, where the records of the stream
 // begin, from lastStart on. The first start behind which the file holds
 // nothing but the record, or pieces of it, is taken.
-TemplateRemains findTemplateRemains(const TemplateRecordImage& record, std::span<const uint8_t> last,
-                                    int64_t lastStart, std::span<const int64_t> recordStarts);
+TemplateRemains findTemplateRemains(const TemplateRecordImage& record,
+                                    std::span<const uint8_t> last, int64_t lastStart,
+                                    std::span<const int64_t> recordStarts);
 
 }  // namespace fv

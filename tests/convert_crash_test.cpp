@@ -31,7 +31,8 @@ Bytes addressRecord() {
 
 // A file of `size` bytes: the header record and one data record.
 Bytes addressBookOf(size_t size) {
-  return FixtureWriter(102, "BOOK").record(Base, Bytes(size - FIRST_RECORD_OFFSET - RECORD_HEADER_SIZE, 'a'), 1).bytes();
+  Bytes body(size - FIRST_RECORD_OFFSET - RECORD_HEADER_SIZE, 'a');
+  return FixtureWriter(102, "BOOK").record(Base, body, 1).bytes();
 }
 
 std::vector<Layout> layouts() {
