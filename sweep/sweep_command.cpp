@@ -52,14 +52,14 @@ void runSweep(Platform& sys, int argc, const char* const* argv) {
   }
   if (pattern.find('.') == std::string::npos) pattern += DEFAULT_EXTENSION;
   MatchInfo match;
+  // After a stop the search still runs to its end, touching no file, so
+  // that it ends and the next search starts afresh.
   while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
-    if (sweepFile(sys, flags, match) == SweepEnd::Interrupted) return;
+    if (sys.stopRequested() != 0) continue;
     // A stop asked for while the file's last writes were made waits for
     // them, and is said before another file is touched.
-    if (sys.stopRequested() != 0) {
+    if (sweepFile(sys, flags, match) == SweepEnd::Done && sys.stopRequested() != 0)
       print(sys, "** Interrupted: %s finished; no further files swept **\n", match.name);
-      return;
-    }
   }
 }
 
