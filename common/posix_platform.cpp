@@ -296,12 +296,13 @@ class PosixPlatform final : public Platform {
   }
 
  private:
-  // False once standard output has failed: a reader that has gone away,
-  // or a write that a stop interrupted while nobody read.
+  // False once standard output has failed, a reader that has gone away
+  // among others. A write that a signal interrupted goes on: a reader that
+  // is only slow still gets the line that says the program was stopped.
   static bool writeAll(const char* data, size_t n) {
     while (n > 0) {
       ssize_t put = ::write(STDOUT_FILENO, data, n);
-      if (put < 0 && errno == EINTR && stopSignal == 0) continue;
+      if (put < 0 && errno == EINTR) continue;
       if (put <= 0) return false;
       data += put;
       n -= static_cast<size_t>(put);

@@ -31,22 +31,27 @@ void printUsage(Platform& sys) {
 
 }  // namespace
 
-void runMend(Platform& sys, int argc, const char* const* argv) {
+int runMend(Platform& sys, int argc, const char* const* argv) {
   const char* pattern = nullptr;
   for (int i = 0; i < argc; ++i) {
     if (parseArgument(sys, argv[i], i, MEND_SWITCHES) == ARG_FILE_NAME) pattern = argv[i];
   }
   if (pattern == nullptr) {
     printUsage(sys);
-    return;
+    return 0;
   }
   // A stop is taken between files only: a conversion, once begun, ends
   // converted or put back. The matches behind a stop are passed over, so
   // that the search runs to its end and ends.
   MatchInfo match;
-  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1)
-    if (sys.stopRequested() == 0) convertFile(sys, match);
-  if (sys.stopRequested() != 0) print(sys, "Interrupted; no further files converted.\n");
+  int stop = sys.stopRequested();
+  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
+    if (stop != 0) continue;
+    convertFile(sys, match);
+    stop = sys.stopRequested();
+  }
+  if (stop != 0) print(sys, "Interrupted; no further files converted.\n");
+  return stop;
 }
 
 }  // namespace fv

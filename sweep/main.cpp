@@ -3,8 +3,7 @@
 
 int main(int argc, char** argv) {
   fv::Platform& sys = fv::hostPlatform();
-  fv::runSweep(sys, argc, argv);
-  int stop = sys.stopRequested();
+  int stop = fv::runSweep(sys, argc, argv);
   sys.flushOut();
   if (stop != 0) sys.endBySignal(stop);
   return 0;

@@ -27,7 +27,7 @@ void printUsage(Platform& sys) {
 
 }  // namespace
 
-void runSweep(Platform& sys, int argc, const char* const* argv) {
+int runSweep(Platform& sys, int argc, const char* const* argv) {
   SwitchFlags flags;
   const std::array<SwitchEntry, 6> switches{{
       {'a', &flags.showPositions, true},
@@ -43,24 +43,28 @@ void runSweep(Platform& sys, int argc, const char* const* argv) {
   }
   if (fileName == nullptr) {
     printUsage(sys);
-    return;
+    return 0;
   }
   std::string pattern(fileName);
   if (pattern.size() > FILE_NAME_MAX) {
     print(sys, "Filename too long.\n");
-    return;
+    return 0;
   }
   if (pattern.find('.') == std::string::npos) pattern += DEFAULT_EXTENSION;
   MatchInfo match;
   // After a stop the search still runs to its end, touching no file, so
   // that it ends and the next search starts afresh.
+  int stop = 0;
   while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
-    if (sys.stopRequested() != 0) continue;
+    if (stop != 0) continue;
+    SweepEnd end = sweepFile(sys, flags, match);
     // A stop asked for while the file's last writes were made waits for
     // them, and is said before another file is touched.
-    if (sweepFile(sys, flags, match) == SweepEnd::Done && sys.stopRequested() != 0)
+    stop = sys.stopRequested();
+    if (end == SweepEnd::Done && stop != 0)
       print(sys, "** Interrupted: %s finished; no further files swept **\n", match.name);
   }
+  return stop;
 }
 
 }  // namespace fv

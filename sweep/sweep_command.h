@@ -5,6 +5,8 @@
 
 namespace fv {
 
-void runSweep(Platform& sys, int argc, const char* const* argv);
+// The signal that stopped the run, or 0. A signal that comes after the
+// run's last look is not taken: the work is done by then.
+int runSweep(Platform& sys, int argc, const char* const* argv);
 
 }  // namespace fv

@@ -217,6 +217,22 @@ TEST_F(Interruption, AStopSignalLeavesASoundFileThatTheNextRunFinishes) {
   }
 }
 
+// A reader that is only slow: the stop comes while the listing waits for
+// room in the pipe, and the reader still gets every line, the last one
+// saying that the run was stopped.
+TEST_F(Interruption, ASlowReaderStillGetsTheLineThatSaysTheRunWasStopped) {
+  fresh();
+  RunningTool run = start({"DATA.FVD", "-s"}, Output::Pipe);
+  // Long enough for the listing to fill the pipe and wait there.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  run.sendSignal(SIGTERM);
+  ToolEnd end = run.wait();
+  EXPECT_EQ(end.signal, SIGTERM);
+  EXPECT_TRUE(end.out.starts_with("Reading....\n")) << end.out.substr(0, 200);
+  EXPECT_TRUE(lastLine(end.out).starts_with(INTERRUPTED)) << lastLine(end.out);
+  expectNextRunFinishes("after a stop with a slow reader");
+}
+
 // kill -9 at moments spread over the run, and in some rounds once more
 // while the next run finishes the job.
 TEST_F(Interruption, AKilledCompactionIsFinishedByTheNextRun) {
