@@ -6,6 +6,7 @@
 #include "common/compaction_journal.h"
 #include "common/format.h"
 #include "common/record.h"
+#include "common/record_cursor.h"
 #include "common/wildcard.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
@@ -23,24 +24,25 @@ bool belongsTo(const Checkpoint& c, int64_t length) {
 }
 
 // The walk of the move alone: nothing is listed or counted.
-bool moveFrom(Platform& sys, File& file, uint32_t position, Compactor& compactor) {
+bool moveFrom(Platform& sys, File& file, int64_t length, uint32_t position,
+              Compactor& compactor) {
+  RecordCursor cursor(file, length, position);
   for (;;) {
     if (sys.stopRequested() != 0) {
       compactor.interrupt();
       return false;
     }
-    RecordHeader header;
-    bool positioned = file.seek(position, SeekOrigin::Start) == position;
-    int got = positioned ? readRecordHeader(file, header) : -1;
-    if (got != static_cast<int>(RECORD_HEADER_SIZE)) {
-      if (got < 0) compactor.stopAt(position);
-      return true;
+    switch (cursor.next()) {
+      case StreamStep::Record:
+      case StreamStep::BodyCutShort: break;
+      case StreamStep::End:
+      case StreamStep::PartialHeader: return true;
+      case StreamStep::ReadFailed: compactor.stopAt(cursor.position()); return true;
     }
-    if (staysInFile(header.kind))
-      compactor.keepRecord(position, header);
+    if (staysInFile(cursor.header().kind))
+      compactor.keepRecord(cursor.position(), cursor.header());
     else
       compactor.dropRecord();
-    position += RECORD_HEADER_SIZE + header.length;
   }
 }
 
@@ -77,7 +79,8 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
   Checkpoint checkpoint;
   if (!readNewestCheckpoint(*journal, checkpoint))
     return dropEmptyJournal(sys, std::move(journal), path, match);
-  if (!belongsTo(checkpoint, file.seek(0, SeekOrigin::End))) {
+  int64_t length = file.seek(0, SeekOrigin::End);
+  if (!belongsTo(checkpoint, length)) {
     print(sys, "** the journal %s does not fit %s; both left alone **\n", patternName(path),
           match.name);
     return Resumption::LeftAlone;
@@ -90,7 +93,7 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
   }
   Compactor compactor(sys, file, true, match.path, match.name);
   compactor.resume(std::move(journal), checkpoint);
-  if (!moveFrom(sys, file, checkpoint.readPosition, compactor)) {
+  if (!moveFrom(sys, file, length, checkpoint.readPosition, compactor)) {
     sayInterrupted(sys, match, compactor.state());
     return Resumption::Interrupted;
   }

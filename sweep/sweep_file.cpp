@@ -4,6 +4,7 @@
 
 #include "common/format.h"
 #include "common/record.h"
+#include "common/record_cursor.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
 #include "sweep/record_handlers.h"
@@ -72,32 +73,45 @@ void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
 constexpr int WALK_INTERRUPTED = -2;
 
 // Walks the records from offset 48 to the end of the stream. Gives the count
-// of the header read that ended the walk: 0 at a clean end, 1 to 11 for a
-// partial header, -1 when the file failed; or WALK_INTERRUPTED.
-int walkRecords(SweepContext& ctx, File& file, Counters& counters, Compactor& compactor) {
-  uint32_t recordPosition = FIRST_RECORD_OFFSET;
-  bool atRecord = false;
+// of the bytes of a partial header that ended the walk: 0 at a clean end, 1
+// to 11 for a partial header, -1 when the file failed; or WALK_INTERRUPTED.
+int walkRecords(SweepContext& ctx, File& file, int64_t length, Counters& counters,
+                Compactor& compactor) {
+  RecordCursor cursor(file, length);
   for (;;) {
     if (ctx.sys.stopRequested() != 0) return WALK_INTERRUPTED;
-    if (ctx.flags.showPositions && !ctx.flags.quiet) print(ctx.sys, "@%06lx ", recordPosition);
-    // Every record is read from where the stream says it begins: the file
-    // is taken there again after a handler's seek failed or the copy step
-    // used the file.
-    RecordHeader header;
-    bool positioned = atRecord || file.seek(recordPosition, SeekOrigin::Start) == recordPosition;
-    int got = positioned ? readRecordHeader(file, header) : -1;
-    if (got != static_cast<int>(RECORD_HEADER_SIZE)) {
-      // A failed read says nothing about what lies behind it: keep it all.
-      if (got < 0) compactor.stopAt(recordPosition);
-      return got;
+    if (ctx.flags.showPositions && !ctx.flags.quiet)
+      print(ctx.sys, "@%06lx ", static_cast<uint32_t>(cursor.nextPosition()));
+    switch (cursor.next()) {
+      case StreamStep::Record:
+      case StreamStep::BodyCutShort: break;
+      case StreamStep::End: return 0;
+      case StreamStep::PartialHeader: return cursor.partialBytes();
+      case StreamStep::ReadFailed:
+        // A failed read says nothing about what lies behind it: keep it all.
+        compactor.stopAt(cursor.position());
+        return -1;
     }
-    count(counters, header);
+    count(counters, cursor.header());
     ctx.seekFailed = false;
-    sweepRecord(ctx, file, header, recordPosition, compactor);
-    atRecord = !ctx.seekFailed && !compactor.movedThePosition();
+    sweepRecord(ctx, file, cursor.header(), cursor.position(), compactor);
+    // The file is at the next record unless a handler's seek failed or the
+    // copy step used the file.
+    if (!ctx.seekFailed && !compactor.movedThePosition()) cursor.fileIsAtNextRecord();
     ++counters.total;
-    recordPosition += RECORD_HEADER_SIZE + header.length;
   }
+}
+
+// A file too long for 32-bit positions is refused before anything reads
+// it: its records could not all be reached.
+bool findLength(Platform& sys, File& file, const MatchInfo& match, int64_t& length) {
+  if (withinPositionLimit(file, length)) return true;
+  if (length < 0)
+    print(sys, "** finding the end of %s failed - error code:%d; left alone **\n", match.name,
+          static_cast<int16_t>(file.lastError()));
+  else
+    print(sys, "%s is too large for a Folvex file; left alone\n", match.name);
+  return false;
 }
 
 void printTotals(SweepContext& ctx, const Counters& c) {
@@ -121,9 +135,13 @@ SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& mat
     print(sys, "Couldn't open %s\n", match.name);
     return SweepEnd::Done;
   }
+  int64_t length = 0;
+  if (!findLength(sys, *file, match, length)) return SweepEnd::Done;
   switch (resumeCompaction(sys, flags, *file, match)) {
-    case Resumption::None:
-    case Resumption::Finished: break;
+    case Resumption::None: break;
+    case Resumption::Finished:
+      if (!findLength(sys, *file, match, length)) return SweepEnd::Done;
+      break;
     case Resumption::LeftAlone: return SweepEnd::Done;
     case Resumption::Interrupted: return SweepEnd::Interrupted;
   }
@@ -139,7 +157,7 @@ SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& mat
   printFileLines(ctx, match);
 
   Counters counters;
-  int ended = walkRecords(ctx, *file, counters, compactor);
+  int ended = walkRecords(ctx, *file, length, counters, compactor);
   if (ended == WALK_INTERRUPTED) {
     compactor.interrupt();
     sayInterrupted(sys, match, compactor.state());

@@ -70,8 +70,9 @@ Outcome sweep(const Bytes& before, std::vector<long> failing, uint32_t shortWrit
 
 void checkNothingLost(const Bytes& before, const Bytes& compacted, const Outcome& o,
                       const std::string& what) {
-  // A header record that cannot be read is refused, and the file left alone.
-  if (o.out == "F.FVD is not a Folvex file\n") {
+  // A file whose end or header record cannot be read is refused, and left alone.
+  if (o.out == "F.FVD is not a Folvex file\n" ||
+      o.out.starts_with("** finding the end of F.FVD failed - error code:")) {
     EXPECT_EQ(o.file(), before) << what;
     return;
   }

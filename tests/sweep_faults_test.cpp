@@ -109,7 +109,7 @@ TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
 
 TEST(SweepFaults, FailedRunReadLeavesTheRecordsInPlace) {
   Sweep s(fileOf({A, F, B, C}));
-  s.sys.failNth(FileOp::Read, 8);  // B and C, read again to be moved together
+  s.sys.failNth(FileOp::Read, 7);  // B and C, read again to be moved together
   std::string out = s.run();
   EXPECT_NE(out.find("** read failed at 000068 - error code:5; compaction stopped **\n"),
             std::string::npos) << out;

@@ -1,0 +1,37 @@
+#include "common/record_cursor.h"
+
+namespace fv {
+
+bool withinPositionLimit(File& file, int64_t& length) {
+  length = file.seek(0, SeekOrigin::End);
+  return length >= 0 && static_cast<uint64_t>(length) <= POSITION_LIMIT;
+}
+
+RecordCursor::RecordCursor(File& file, int64_t length, uint32_t start)
+    : file_(file), length_(length), position_(start), next_(start) {}
+
+StreamStep RecordCursor::next() {
+  if (ended_) return StreamStep::End;
+  position_ = next_;
+  int64_t left = length_ - position_;
+  if (left <= 0) return StreamStep::End;
+  if (left < static_cast<int64_t>(RECORD_HEADER_SIZE)) {
+    partial_ = static_cast<int>(left);
+    return StreamStep::PartialHeader;
+  }
+  bool there = atNext_ || file_.seek(position_, SeekOrigin::Start) == position_;
+  atNext_ = false;
+  int got = there ? readRecordHeader(file_, header_) : -1;
+  if (got < 0) return StreamStep::ReadFailed;
+  if (got != static_cast<int>(RECORD_HEADER_SIZE)) {
+    // The file is shorter than it was when the walk began.
+    partial_ = got;
+    return got == 0 ? StreamStep::End : StreamStep::PartialHeader;
+  }
+  next_ = position_ + static_cast<int64_t>(RECORD_HEADER_SIZE) + header_.length;
+  if (next_ <= length_) return StreamStep::Record;
+  ended_ = true;
+  return StreamStep::BodyCutShort;
+}
+
+}  // namespace fv

@@ -1,0 +1,73 @@
+// The walk over a database file's record stream, from offset 48 to the end:
+// the one place that knows where the next record begins and what ended the
+// stream.
+//
+// Positions in the format are 32-bit. The cursor counts in 64 bits and is
+// given the file's length, so a record whose body runs past the end, or
+// past the last 32-bit position, ends the stream instead of wrapping it
+// round to the front.
+//
+// The cursor seeks to each record before it reads the header, unless its
+// user says that the file is already there (it read the body to its end and
+// nobody else has used the file since). Only whole headers are read: the
+// length tells a clean end and a partial header apart, since a read comes
+// up short only at the end of the file.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform.h"
+#include "common/record.h"
+
+namespace fv {
+
+// The last position a record can begin at.
+constexpr uint64_t POSITION_LIMIT = 0xFFFFFFFF;
+
+// A file longer than POSITION_LIMIT cannot be a sound database: its end
+// cannot be reached by 32-bit positions. False also when the end cannot be
+// found (length is then negative).
+bool withinPositionLimit(File& file, int64_t& length);
+
+enum class StreamStep {
+  Record,         // a whole header, whose body lies inside the file
+  BodyCutShort,   // a whole header, whose body the end of the file cuts short
+  End,            // the last record ended exactly at the end of the file
+  PartialHeader,  // 1 to 11 bytes of a header, then the end
+  ReadFailed,     // a seek or read failed: nothing is known of what lies behind
+};
+
+class RecordCursor {
+ public:
+  // length: the file's length, found before the walk, at most POSITION_LIMIT + 1.
+  RecordCursor(File& file, int64_t length, uint32_t start = FIRST_RECORD_OFFSET);
+
+  // Reads the header of the next record: the first at start, each next one
+  // behind the body of the last. After BodyCutShort the stream has ended.
+  StreamStep next();
+
+  // The file is at the start of the next record: the next step need not
+  // seek there.
+  void fileIsAtNextRecord() { atNext_ = true; }
+
+  const RecordHeader& header() const { return header_; }
+  // Where the record of the last step begins, or where the stream ended.
+  uint32_t position() const { return static_cast<uint32_t>(position_); }
+  uint32_t bodyStart() const { return position() + static_cast<uint32_t>(RECORD_HEADER_SIZE); }
+  // Where the next step reads.
+  int64_t nextPosition() const { return next_; }
+  // The bytes of a partial header.
+  int partialBytes() const { return partial_; }
+
+ private:
+  File& file_;
+  int64_t length_;
+  int64_t position_;
+  int64_t next_;
+  bool atNext_ = false;
+  bool ended_ = false;
+  int partial_ = 0;
+  RecordHeader header_;
+};
+
+}  // namespace fv
