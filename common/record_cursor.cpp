@@ -2,9 +2,18 @@
 
 namespace fv {
 
-bool withinPositionLimit(File& file, int64_t& length) {
-  length = file.seek(0, SeekOrigin::End);
-  return length >= 0 && static_cast<uint64_t>(length) <= POSITION_LIMIT;
+// The file layers refuse positions past MAX_FILE_POSITION, the end of a
+// longer file among them; a byte at that position tells such a file from a
+// seek that failed.
+FileExtent findExtent(File& file) {
+  FileExtent extent;
+  extent.length = file.seek(0, SeekOrigin::End);
+  if (extent.length >= 0) return extent;
+  extent.error = file.lastError();
+  uint8_t byte = 0;
+  extent.tooLarge = file.seek(MAX_FILE_POSITION, SeekOrigin::Start) == MAX_FILE_POSITION &&
+                    file.read(&byte, 1) == 1;
+  return extent;
 }
 
 RecordCursor::RecordCursor(File& file, int64_t length, uint32_t start)

@@ -3,9 +3,8 @@
 // stream.
 //
 // Positions in the format are 32-bit. The cursor counts in 64 bits and is
-// given the file's length, so a record whose body runs past the end, or
-// past the last 32-bit position, ends the stream instead of wrapping it
-// round to the front.
+// given the file's length, so a record whose body runs past the end ends the
+// stream instead of wrapping it round to the front.
 //
 // The cursor seeks to each record before it reads the header, unless its
 // user says that the file is already there (it read the body to its end and
@@ -21,13 +20,14 @@
 
 namespace fv {
 
-// The last position a record can begin at.
-constexpr uint64_t POSITION_LIMIT = 0xFFFFFFFF;
-
-// A file longer than POSITION_LIMIT cannot be a sound database: its end
-// cannot be reached by 32-bit positions. False also when the end cannot be
-// found (length is then negative).
-bool withinPositionLimit(File& file, int64_t& length);
+// How long a file is. A file longer than MAX_FILE_POSITION cannot be a
+// sound database: its end cannot be reached by 32-bit positions.
+struct FileExtent {
+  int64_t length = -1;    // when found and within the limit
+  bool tooLarge = false;
+  int error = 0;          // why the end could not be found
+};
+FileExtent findExtent(File& file);
 
 enum class StreamStep {
   Record,         // a whole header, whose body lies inside the file
@@ -39,7 +39,7 @@ enum class StreamStep {
 
 class RecordCursor {
  public:
-  // length: the file's length, found before the walk, at most POSITION_LIMIT + 1.
+  // length: the file's length, found before the walk.
   RecordCursor(File& file, int64_t length, uint32_t start = FIRST_RECORD_OFFSET);
 
   // Reads the header of the next record: the first at start, each next one

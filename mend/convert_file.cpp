@@ -10,6 +10,7 @@
 #include "common/dos_date.h"
 #include "common/format.h"
 #include "common/record.h"
+#include "common/record_cursor.h"
 #include "common/template_def.h"
 #include "mend/builtin_templates.h"
 #include "mend/guarded_block.h"
@@ -18,8 +19,6 @@
 namespace fv {
 namespace {
 
-constexpr uint16_t DB_PHONE_MESSAGE = 101;
-constexpr uint16_t DB_NAME_ADDRESS = 102;
 // A write that puts things right again is tried more than once: a fault
 // that passes must not leave the file half converted.
 constexpr int RECOVERY_ATTEMPTS = 3;
@@ -56,11 +55,11 @@ class GuardedAllocator final : public BlockAllocator {
 
 bool chooseTemplate(Conversion& c) {
   switch (c.fileHeader.dbType()) {
-    case DB_NAME_ADDRESS:
+    case NameAndAddress:
       c.conversionLabel = "ADDRESS";
       c.builtin = &addressTemplate;
       return true;
-    case DB_PHONE_MESSAGE:
+    case PhoneMessage:
       c.conversionLabel = "MESSAGES";
       c.builtin = &messagesTemplate;
       return true;
@@ -85,22 +84,18 @@ StreamWalk walkStream(File& file, uint32_t window) {
   StreamWalk walk;
   walk.length = file.seek(0, SeekOrigin::End);
   if (walk.length < 0) return walk;
-  int64_t position = FIRST_RECORD_OFFSET;
-  walk.end = StreamEnd::Damaged;
-  while (position < walk.length) {
-    if (walk.length - position <= window) walk.lateStarts.push_back(position);
-    RecordHeader header;
-    if (file.seek(position, SeekOrigin::Start) != position) {
-      walk.end = StreamEnd::Unreadable;
-      return walk;
+  RecordCursor cursor(file, walk.length);
+  for (;;) {
+    int64_t position = cursor.nextPosition();
+    if (position < walk.length && walk.length - position <= window) walk.lateStarts.push_back(position);
+    switch (cursor.next()) {
+      case StreamStep::Record: break;
+      case StreamStep::End: walk.end = StreamEnd::Exact; return walk;
+      case StreamStep::PartialHeader:
+      case StreamStep::BodyCutShort: walk.end = StreamEnd::Damaged; return walk;
+      case StreamStep::ReadFailed: walk.end = StreamEnd::Unreadable; return walk;
     }
-    int got = readRecordHeader(file, header);
-    if (got < 0) walk.end = StreamEnd::Unreadable;
-    if (got != static_cast<int>(RECORD_HEADER_SIZE)) return walk;
-    position += static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
   }
-  if (position == walk.length) walk.end = StreamEnd::Exact;
-  return walk;
 }
 
 bool walkIsReadable(Conversion& c, const StreamWalk& walk) {
@@ -244,7 +239,7 @@ bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
   return false;
 }
 
-bool writeHeaderRecord(Conversion& c, uint16_t dbType) {
+bool writeHeaderRecord(Conversion& c, DbType dbType) {
   FileHeader fileHeader = c.fileHeader;
   fileHeader.setDbType(dbType);
   return c.file.seek(0, SeekOrigin::Start) == 0 && writeRecordHeader(c.file, c.header) &&
@@ -267,7 +262,8 @@ void undoConversion(Conversion& c) {
 // True when the file has been converted; the caller tells it once the
 // bytes have reached the file.
 bool convertOpenFile(Conversion& c) {
-  if (!readFileHeader(c.file, c.header, c.fileHeader) || !chooseTemplate(c)) {
+  if (c.file.seek(0, SeekOrigin::Start) != 0 || !readFileHeader(c.file, c.header, c.fileHeader) ||
+      !chooseTemplate(c)) {
     print(c.sys, "\"%s\" does not need any fixup.\n", c.fileName);
     return false;
   }
@@ -306,6 +302,12 @@ void convertFile(Platform& sys, const MatchInfo& match) {
   // Checked with the file held, so that no compaction can begin meanwhile.
   if (compactionPending(sys, match.path)) {
     print(sys, "\"%s\" has an unfinished compaction; run fvsweep on it first.\n", match.name);
+    return;
+  }
+  // A file too long for 32-bit positions cannot be a sound database; when
+  // its end cannot be found, the walk says so.
+  if (findExtent(*file).tooLarge) {
+    print(sys, "\"%s\" is too large for a Folvex file; left alone.\n", match.name);
     return;
   }
   Conversion c(sys, *file, match.name);

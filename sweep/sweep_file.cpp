@@ -105,13 +105,14 @@ int walkRecords(SweepContext& ctx, File& file, int64_t length, Counters& counter
 // A file too long for 32-bit positions is refused before anything reads
 // it: its records could not all be reached.
 bool findLength(Platform& sys, File& file, const MatchInfo& match, int64_t& length) {
-  if (withinPositionLimit(file, length)) return true;
-  if (length < 0)
-    print(sys, "** finding the end of %s failed - error code:%d; left alone **\n", match.name,
-          static_cast<int16_t>(file.lastError()));
-  else
+  FileExtent extent = findExtent(file);
+  length = extent.length;
+  if (extent.tooLarge)
     print(sys, "%s is too large for a Folvex file; left alone\n", match.name);
-  return false;
+  else if (length < 0)
+    print(sys, "** finding the end of %s failed - error code:%d; left alone **\n", match.name,
+          static_cast<int16_t>(extent.error));
+  return length >= 0;
 }
 
 void printTotals(SweepContext& ctx, const Counters& c) {

@@ -23,12 +23,12 @@ Bytes templateBody(const BuiltinTemplate& builtin) {
   return templateDefBytes(builtin.layout, builtin.window);
 }
 
-Bytes database(uint16_t type) {
+Bytes database(DbType type) {
   return FixtureWriter(type, "PEOPLE").record(Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 1)
       .record(Free, Bytes(8, 0), 2).record(Key, textBytes("ANN"), 1).bytes();
 }
 
-// The converted file: the old bytes with type 104, then the template record.
+// The converted file: the old bytes retyped, then the template record.
 Bytes converted(const Bytes& before, const BuiltinTemplate& builtin, uint16_t date, uint16_t time) {
   Bytes body = templateBody(builtin);
   Bytes after = before;
@@ -53,11 +53,12 @@ constexpr uint16_t STAMP_TIME = (14 << 11) | (30 << 5) | 4;  // 14:30:08
 
 TEST(ConvertFile, AppendsTheBuiltinTemplateAndRetypesTheFile) {
   struct {
-    uint16_t type;
+    DbType type;
     const BuiltinTemplate& builtin;
     const char* label;
     size_t added;
-  } cases[] = {{102, addressTemplate, "ADDRESS", 1608}, {101, messagesTemplate, "MESSAGES", 1519}};
+  } cases[] = {{NameAndAddress, addressTemplate, "ADDRESS", 1608},
+               {PhoneMessage, messagesTemplate, "MESSAGES", 1519}};
   for (const auto& c : cases) {
     Bytes before = database(c.type);
     Mend m(before);
@@ -69,7 +70,7 @@ TEST(ConvertFile, AppendsTheBuiltinTemplateAndRetypesTheFile) {
 }
 
 TEST(ConvertFile, OtherFilesNeedNoFixup) {
-  for (const Bytes& file : {database(100), database(103), database(104), database(123), Bytes{},
+  for (const Bytes& file : {database(FreeForm), database(Autodialer), database(UserDefinedTemplate), database(Calendar), Bytes{},
                             textBytes("not a database at all, just some text")}) {
     Mend m(file);
     EXPECT_EQ(m.run(), "\"DATA.FVD\" does not need any fixup.\n");
@@ -95,10 +96,10 @@ Bytes lost(Bytes bytes, size_t from, size_t to) {
 TEST(ConvertFile, DamagedEndIsLeftForTheCleaner) {
   Bytes torn = firstBytes(templateRecord(addressTemplate, STAMP_DATE, STAMP_TIME), 900);
   torn[700] ^= 1;
-  for (const Bytes& file : {FixtureWriter(102, "PEOPLE").record(Base, {1, 1, 0, 'x'}).raw({1, 2, 3}).bytes(),
-                            FixtureWriter(102, "PEOPLE").cutShort(Base, 40, 5).bytes(),
-                            concat({database(102), torn}),
-                            concat({database(102), firstBytes(templateRecord(messagesTemplate, 0, 0), 900)})}) {
+  for (const Bytes& file : {FixtureWriter(NameAndAddress, "PEOPLE").record(Base, {1, 1, 0, 'x'}).raw({1, 2, 3}).bytes(),
+                            FixtureWriter(NameAndAddress, "PEOPLE").cutShort(Base, 40, 5).bytes(),
+                            concat({database(NameAndAddress), torn}),
+                            concat({database(NameAndAddress), firstBytes(templateRecord(messagesTemplate, 0, 0), 900)})}) {
     Mend m(file);
     EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n"
                        "WARNING: file ends in a damaged record; clean it with fvsweep first.\n");
@@ -111,13 +112,13 @@ TEST(ConvertFile, DamagedEndIsLeftForTheCleaner) {
 // the converter ends the file as one conversion without a stop does; the
 // template it left whole keeps its stamp.
 TEST(ConvertFile, TemplateLeftByAStoppedConversionIsTakenUp) {
-  const Bytes before = database(102);
+  const Bytes before = database(NameAndAddress);
   const Bytes record = templateRecord(addressTemplate, STAMP_DATE, STAMP_TIME);
   const size_t n = before.size();
   const size_t sectorEnd = (n / 512 + 1) * 512;
   const Bytes done = converted(before, addressTemplate, STAMP_DATE, STAMP_TIME);
   Bytes leftWhole = converted(before, addressTemplate, 0x1234, 0x5678);
-  putU16(leftWhole, RECORD_HEADER_SIZE + FH_DB_TYPE, 102);
+  putU16(leftWhole, RECORD_HEADER_SIZE + FH_DB_TYPE, NameAndAddress);
   struct {
     const char* what;
     Bytes file;
@@ -147,7 +148,7 @@ TEST(ConvertFile, OtherTemplateAtTheEndStays) {
   Bytes changed = templateRecord(addressTemplate, STAMP_DATE, STAMP_TIME);
   changed[800] ^= 1;
   for (const Bytes& last : {templateRecord(messagesTemplate, STAMP_DATE, STAMP_TIME), changed}) {
-    Bytes before = concat({database(102), last});
+    Bytes before = concat({database(NameAndAddress), last});
     Mend m(before);
     EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n");
     EXPECT_EQ(m.file(), converted(before, addressTemplate, STAMP_DATE, STAMP_TIME));
@@ -156,16 +157,16 @@ TEST(ConvertFile, OtherTemplateAtTheEndStays) {
 
 TEST(ConvertFile, ReadOnlyFileCannotBeOpened) {
   FakePlatform sys;
-  sys.addFile("RO.FVD", database(102), true);
+  sys.addFile("RO.FVD", database(NameAndAddress), true);
   MatchInfo match;
   match.name = match.path = "RO.FVD";
   convertFile(sys, match);
   EXPECT_EQ(sys.out(), "Couldn't open \"RO.FVD\"\n");
-  EXPECT_EQ(sys.file("RO.FVD"), database(102));
+  EXPECT_EQ(sys.file("RO.FVD"), database(NameAndAddress));
 }
 
 TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
-  const Bytes before = database(102);
+  const Bytes before = database(NameAndAddress);
   const std::string id = "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n";
   struct {
     const char* what;
@@ -173,7 +174,7 @@ TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
     std::string out;
     Bytes after;
   } cases[] = {
-      {"seek to the end", [](FakePlatform& s) { s.failNth(FileOp::Seek, 1); },
+      {"seek to the end", [](FakePlatform& s) { s.failNth(FileOp::Seek, 3); },
        id + "WARNING: unable to find EOF\n", before},
       {"no memory", [](FakePlatform& s) { s.setHeapLimit(0); },
        "Sorry, but we're out of memory.\n" + id +
@@ -200,9 +201,9 @@ TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
        id + "ERROR: unable to fixup header\n", before},
       // Seeks: the end, one per record walked (3), the last records, the
       // end again, then 0.
-      {"seek to the last records", [](FakePlatform& s) { s.failNth(FileOp::Seek, 5); },
+      {"seek to the last records", [](FakePlatform& s) { s.failNth(FileOp::Seek, 7); },
        id + "WARNING: unable to read the records.\n", before},
-      {"seek to the header record", [](FakePlatform& s) { s.failNth(FileOp::Seek, 7); },
+      {"seek to the header record", [](FakePlatform& s) { s.failNth(FileOp::Seek, 9); },
        id + "ERROR: unable to fixup header\n", before},
       // A record that may not be on the disk is not named by the header.
       {"sync of the new record", [](FakePlatform& s) { s.failNth(FileOp::Sync, 1); },
@@ -235,13 +236,13 @@ class MidnightClock final : public ForwardingPlatform {
 
 TEST(ConvertFile, StampNamesOneMomentAcrossMidnight) {
   FakePlatform fake;
-  fake.addFile("DATA.FVD", database(101));
+  fake.addFile("DATA.FVD", database(PhoneMessage));
   MidnightClock sys(fake);
   MatchInfo match;
   match.name = match.path = "DATA.FVD";
   convertFile(sys, match);
   const Bytes& after = fake.file("DATA.FVD");
-  size_t record = database(101).size();
+  size_t record = database(PhoneMessage).size();
   EXPECT_EQ(getU16(after, record + RH_DATE), packDate(2000, 1, 1));
   EXPECT_EQ(getU16(after, record + RH_TIME), packTime(0, 0, 0));
 }
@@ -270,9 +271,9 @@ TEST(MendCommand, ArgumentsUsageAndSwitches) {
 
 TEST(MendCommand, EveryMatchIsConvertedInNameOrder) {
   FakePlatform sys;
-  sys.addFile("B.FVD", database(101));
-  sys.addFile("A.FVD", database(102));
-  sys.addFile("C.FVD", database(100));
+  sys.addFile("B.FVD", database(PhoneMessage));
+  sys.addFile("A.FVD", database(NameAndAddress));
+  sys.addFile("C.FVD", database(FreeForm));
   const char* args[] = {"fvmend", "*.FVD", "junk"};
   runMend(sys, 3, args);
   EXPECT_EQ(sys.out(), "Invalid parameter: junk\n"
@@ -284,7 +285,7 @@ TEST(MendCommand, EveryMatchIsConvertedInNameOrder) {
 // The records of a file whose compaction stopped are not a sound stream
 // until the cleaner has finished it: nothing may be appended behind them.
 TEST(MendCommand, FileWithAnUnfinishedCompactionIsLeftAlone) {
-  for (uint16_t type : {uint16_t{102}, uint16_t{104}}) {
+  for (DbType type : {NameAndAddress, UserDefinedTemplate}) {
     FakePlatform sys;
     sys.addFile("old/DATA.FVD", database(type));
     sys.addFile(journalPathFor("old/DATA.FVD"), Bytes(40, 7));
@@ -301,7 +302,7 @@ TEST(MendCommand, FileWithAnUnfinishedCompactionIsLeftAlone) {
 TEST(MendCommand, StopEndsTheRunBetweenFiles) {
   long perFile = 0;
   {
-    Mend one(database(102));
+    Mend one(database(NameAndAddress));
     one.run();
     perFile = one.sys.operationCount();
   }
@@ -318,8 +319,8 @@ TEST(MendCommand, StopEndsTheRunBetweenFiles) {
   };
   for (const auto& c : cases) {
     FakePlatform sys;
-    sys.addFile("A.FVD", database(102));
-    sys.addFile("B.FVD", database(101));
+    sys.addFile("A.FVD", database(NameAndAddress));
+    sys.addFile("B.FVD", database(PhoneMessage));
     if (c.atOperation == 0)
       sys.requestStop(SIGTERM);
     else
@@ -328,9 +329,9 @@ TEST(MendCommand, StopEndsTheRunBetweenFiles) {
     runMend(sys, 2, args);
     EXPECT_EQ(sys.out(), c.out) << c.atOperation;
     EXPECT_EQ(sys.file("A.FVD"), c.firstConverted
-                                     ? converted(database(102), addressTemplate, STAMP_DATE, STAMP_TIME)
-                                     : database(102));
-    EXPECT_EQ(sys.file("B.FVD"), database(101)) << c.atOperation;
+                                     ? converted(database(NameAndAddress), addressTemplate, STAMP_DATE, STAMP_TIME)
+                                     : database(NameAndAddress));
+    EXPECT_EQ(sys.file("B.FVD"), database(PhoneMessage)) << c.atOperation;
   }
 }
 
