@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/buffered_file.h"
+#include "common/listed_search.h"
 #include "common/output_buffer.h"
-#include "common/find_match.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/listed_search.h"
 #include "common/output_buffer.h"
-#include "common/find_match.h"
 #include "common/platform.h"
 #include "common/sized_heap.h"
 #include "common/wildcard.h"

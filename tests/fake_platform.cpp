@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "common/find_match.h"
+#include "common/listed_search.h"
 #include "common/wildcard.h"
 
 namespace fv::test {
