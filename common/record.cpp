@@ -5,8 +5,8 @@
 namespace fv {
 
 uint16_t FileHeader::version() const { return getU16(bytes, FH_VERSION); }
-uint16_t FileHeader::dbType() const { return getU16(bytes, FH_DB_TYPE); }
-void FileHeader::setDbType(uint16_t dbType) { putU16(bytes, FH_DB_TYPE, dbType); }
+DbType FileHeader::dbType() const { return static_cast<DbType>(getU16(bytes, FH_DB_TYPE)); }
+void FileHeader::setDbType(DbType dbType) { putU16(bytes, FH_DB_TYPE, dbType); }
 
 std::string_view FileHeader::name() const {
   std::string_view field(reinterpret_cast<const char*>(bytes.data() + FH_NAME), FILE_NAME_SIZE);
@@ -53,19 +53,34 @@ bool readFileHeader(File& file, RecordHeader& header, FileHeader& fileHeader) {
   return fileHeader.version() == FILE_VERSION;
 }
 
-const char* databaseTypeText(uint16_t dbType) {
+const char* databaseTypeText(DbType dbType) {
   switch (dbType) {
-    case 100: return "FREE FORM FOLVEX";
-    case 101: return "PHONE MESSAGE TEMPLATE (obselete)";
-    case 102: return "NAME & ADDRESS TEMPLATE (obselete)";
-    case 103: return "AUTODIALER TEMPLATE";
-    case 104: return "USER DEFINED TEMPLATE";
-    case 120: return "CALENDAR NAMES (obselete)";
-    case 121: return "CALENDAR DATA (obselete)";
-    case 122: return "CALENDAR DATA (obselete)";
-    case 123: return "CALENDAR";
-    default: return "OTHER";
+    case FreeForm: return "FREE FORM FOLVEX";
+    case PhoneMessage: return "PHONE MESSAGE TEMPLATE (obselete)";
+    case NameAndAddress: return "NAME & ADDRESS TEMPLATE (obselete)";
+    case Autodialer: return "AUTODIALER TEMPLATE";
+    case UserDefinedTemplate: return "USER DEFINED TEMPLATE";
+    case CalendarNames: return "CALENDAR NAMES (obselete)";
+    case CalendarDataText: return "CALENDAR DATA (obselete)";
+    case CalendarDataRaw: return "CALENDAR DATA (obselete)";
+    case Calendar: return "CALENDAR";
   }
+  return "OTHER";
+}
+
+BodyLayout dataBodyLayout(DbType dbType) {
+  switch (dbType) {
+    case FreeForm:
+    case CalendarDataText:
+    case Calendar: return BodyLayout::Text;
+    case PhoneMessage:
+    case NameAndAddress:
+    case UserDefinedTemplate:
+    case CalendarNames: return BodyLayout::FieldValues;
+    case Autodialer:
+    case CalendarDataRaw: break;
+  }
+  return BodyLayout::Raw;
 }
 
 }  // namespace fv

@@ -39,6 +39,25 @@ constexpr uint32_t FIRST_RECORD_OFFSET = RECORD_HEADER_SIZE + FILE_HEADER_SIZE;
 
 enum RecordKind : int16_t { Header = 0, Base = 1, Key = 2, Free = 3, Template = 5 };
 
+// The database types the tools know; a file of any other type is still a
+// database. CalendarDataText and CalendarDataRaw go by one name on the
+// cleaner's "Type:" line, but their data records are read differently.
+enum DbType : uint16_t {
+  FreeForm = 100,
+  PhoneMessage = 101,    // obsolete; the converter makes it a UserDefinedTemplate
+  NameAndAddress = 102,  // obsolete; the converter makes it a UserDefinedTemplate
+  Autodialer = 103,
+  UserDefinedTemplate = 104,  // its form is held in a Template record of the file
+  CalendarNames = 120,
+  CalendarDataText = 121,
+  CalendarDataRaw = 122,
+  Calendar = 123,  // its Key records hold calendar keys
+};
+
+// How the body of a data record is laid out: text ended by its first NUL or
+// the end of the body, a list of field values, or bytes of no known layout.
+enum class BodyLayout { Text, FieldValues, Raw };
+
 struct RecordHeader {
   uint32_t id = 0;
   int16_t kind = 0;
@@ -52,8 +71,8 @@ struct FileHeader {
   std::array<uint8_t, FILE_HEADER_SIZE> bytes{};
 
   uint16_t version() const;
-  uint16_t dbType() const;
-  void setDbType(uint16_t dbType);
+  DbType dbType() const;
+  void setDbType(DbType dbType);
   // The name up to its NUL, never beyond the 22 bytes of its field.
   std::string_view name() const;
 };
@@ -74,6 +93,9 @@ bool writeRecordHeader(File& file, const RecordHeader& header);
 bool readFileHeader(File& file, RecordHeader& header, FileHeader& fileHeader);
 
 // The text that names a database type on the cleaner's "Type:" line.
-const char* databaseTypeText(uint16_t dbType);
+const char* databaseTypeText(DbType dbType);
+
+// The layout of a data record's body in a database of the type.
+BodyLayout dataBodyLayout(DbType dbType);
 
 }  // namespace fv

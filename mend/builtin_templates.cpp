@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "common/record.h"
+
 namespace fv {
 
 constexpr std::array<MenuItem, 4> phoneTypeItems{{
@@ -125,8 +127,9 @@ constexpr FieldDesc MESSAGES_FIELDS[] = {
     inputField(1, NOT_KEY, 15, 10, 30, 1, TAKEN_BY_HELP),
 };
 
-// Layout words 0 to 2 of both forms, carried into the record as they are.
-constexpr std::array<int16_t, 3> LAYOUT_LEAD{-2, 104, 0};
+// Layout words 0 to 2 of both forms, carried into the record as they are;
+// word 1 holds the number of the user-defined template type.
+constexpr std::array<int16_t, 3> LAYOUT_LEAD{-2, UserDefinedTemplate, 0};
 
 }  // namespace
 

@@ -15,9 +15,9 @@ struct BuiltinTemplate {
   TemplateWindow window;
 };
 
-// For dbType 102: 30 fields, a body of 1596 bytes.
+// For NameAndAddress databases: 30 fields, a body of 1596 bytes.
 extern const BuiltinTemplate addressTemplate;
-// For dbType 101: 32 fields, a body of 1507 bytes.
+// For PhoneMessage databases: 32 fields, a body of 1507 bytes.
 extern const BuiltinTemplate messagesTemplate;
 
 // The four choices of every Select field of both forms.

@@ -1,13 +1,14 @@
-// The converter's work on one file: a name-and-address (102) or
-// phone-message (101) database gets the template record of its built-in
-// form appended and is then marked a user-defined template database (104).
+// The converter's work on one file: a name-and-address or phone-message
+// database gets the template record of its built-in form appended and is
+// then marked a user-defined template database.
 #pragma once
 
 #include "common/platform.h"
+#include "common/record.h"
 
 namespace fv {
 
-constexpr uint16_t CONVERTED_DB_TYPE = 104;
+constexpr DbType CONVERTED_DB_TYPE = UserDefinedTemplate;
 
 // Everything it has to say it prints. The match's bare name is what the
 // messages print; the file is opened by its path inside the folder that

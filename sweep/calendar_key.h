@@ -1,4 +1,4 @@
-// The keys of a calendar database (type 123):
+// The keys of a calendar database (DbType Calendar):
 //   byte 0  CalendarKeyType: 1 Slot, 2 Todo, 3 Busy
 //   byte 2  year minus 1980, byte 3 month, byte 4 day
 //   Busy:   bytes 6-7 the busy map, little-endian

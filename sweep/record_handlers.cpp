@@ -10,8 +10,6 @@
 namespace fv {
 namespace {
 
-constexpr uint16_t DB_CALENDAR = 123;
-
 void endLine(SweepContext& ctx, const RecordHeader& header) {
   if (ctx.flags.showStamps) printStamp(ctx, header);
   print(ctx.sys, "\n");
@@ -26,15 +24,10 @@ int32_t readBody(File& file, const RecordHeader& header, uint8_t* buffer) {
 
 void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* buffer) {
   std::span<const uint8_t> body(buffer, header.length);
-  switch (ctx.fileHeader.dbType()) {
-    case 100:
-    case 121:
-    case 123: dumpText(ctx.sys, reinterpret_cast<const char*>(buffer)); break;
-    case 101:
-    case 102:
-    case 104:
-    case 120: dumpFieldValues(ctx.sys, body); break;
-    default: dumpHex(ctx.sys, body); break;
+  switch (dataBodyLayout(ctx.fileHeader.dbType())) {
+    case BodyLayout::Text: dumpText(ctx.sys, reinterpret_cast<const char*>(buffer)); break;
+    case BodyLayout::FieldValues: dumpFieldValues(ctx.sys, body); break;
+    case BodyLayout::Raw: dumpHex(ctx.sys, body); break;
   }
 }
 
@@ -118,7 +111,7 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     return;
   }
   if (ctx.flags.quiet) return;
-  if (ctx.fileHeader.dbType() == DB_CALENDAR)
+  if (ctx.fileHeader.dbType() == Calendar)
     printCalendarKey(ctx.sys, std::span<const uint8_t>(buffer, header.length));
   else
     print(ctx.sys, " \"%s\"\n", reinterpret_cast<const char*>(buffer));

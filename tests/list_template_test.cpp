@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/bytes.h"
+#include "common/record.h"
 #include "common/template_def.h"
 #include "mend/builtin_templates.h"
 #include "sweep/record_handlers.h"
@@ -28,7 +29,7 @@ const FieldDesc SAMPLE_FIELDS[] = {
     {FieldKind::Input, 3, KEY_PART_BIT, 1, 8, 20, 1, INPUT_HELP, 1, nullptr, "who"},
     {FieldKind::Select, 4, 0, 2, 1, 1, 1, CHOICES, 2, nullptr, nullptr},
 };
-const TemplateLayout SAMPLE_LAYOUT{{-2, 104, 0}, 3, SAMPLE_FIELDS, {}};
+const TemplateLayout SAMPLE_LAYOUT{{-2, UserDefinedTemplate, 0}, 3, SAMPLE_FIELDS, {}};
 const TemplateWindow SAMPLE_WINDOW{{0, 0, 0}, 12, 40, {12, 40, 1, 0}};
 constexpr size_t SAMPLE_POOL = TEMPLATE_HEAD_SIZE + 3 * FIELD_DESC_SIZE;
 

@@ -141,16 +141,16 @@ TEST(KeyRecords, CalendarKeysAndUnreadableKeys) {
     bool quiet;
     std::string lines;
   } cases[] = {
-      {"calendar slot", FixtureWriter(123).record(Key, {1, 0, 10, 3, 7, 0, 9, 5, 'a'}, 1).bytes(),
+      {"calendar slot", FixtureWriter(Calendar).record(Key, {1, 0, 10, 3, 7, 0, 9, 5, 'a'}, 1).bytes(),
        false, "KEY: 0002  id:0001 len:0009 \"SLOT 03/07/1990: 9:05a\"\n"},
       {"unknown type joins the next line",
-       FixtureWriter(123).record(Key, {9}, 1).record(Free, {}, 2).bytes(), false,
+       FixtureWriter(Calendar).record(Key, {9}, 1).record(Free, {}, 2).bytes(), false,
        "KEY: 0002  id:0001 len:0001 Unknown key typeFREE:0003  id:0002 len:0000\n"},
-      {"key cut short, quiet", FixtureWriter(100).cutShort(Key, 10, 4, 0x1234).bytes(), true,
+      {"key cut short, quiet", FixtureWriter(FreeForm).cutShort(Key, 10, 4, 0x1234).bytes(), true,
        " ** couldn't read key value for id1234 **\n"},
-      {"key cut short, listed", FixtureWriter(100).cutShort(Key, 10, 4, 0x1234).bytes(), false,
+      {"key cut short, listed", FixtureWriter(FreeForm).cutShort(Key, 10, 4, 0x1234).bytes(), false,
        "KEY: 0002  id:1234 len:000A ** couldn't read key value for id1234 **\n"},
-      {"text key up to its NUL", FixtureWriter(100).record(Key, {'A', 'B', 0, 'C'}, 1).bytes(),
+      {"text key up to its NUL", FixtureWriter(FreeForm).record(Key, {'A', 'B', 0, 'C'}, 1).bytes(),
        false, "KEY: 0002  id:0001 len:0004 \"AB\"\n"},
   };
   for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/bytes.h"
+#include "common/record.h"
 #include "tests/fake_platform.h"
 
 namespace fv::test {
@@ -44,7 +45,7 @@ Bytes build(const TemplateLayout& layout, const TemplateWindow& window) {
 const TemplateWindow WINDOW{{0x0102, 0x0304, 0x0506}, 12, 40, {7, 8, 9, -1}};
 
 TemplateLayout layoutOf(std::span<const FieldDesc> fields) {
-  return {{-2, 104, 0}, static_cast<int16_t>(fields.size()), fields.data(), {1, 2, 3, 4, 5, 6, 7}};
+  return {{-2, UserDefinedTemplate, 0}, static_cast<int16_t>(fields.size()), fields.data(), {1, 2, 3, 4, 5, 6, 7}};
 }
 
 // One field of each kind, named and unnamed, and one with null strings.
@@ -130,7 +131,7 @@ TEST(BuildTemplateDef, WithoutFieldsIsTheHeadAlone) {
   putI16(expected, 8, 40);
   for (size_t i = 0; i < 4; ++i) putI16(expected, 10 + 2 * i, WINDOW.tail[i]);
   putI16(expected, 39, -2);
-  putI16(expected, 41, 104);
+  putI16(expected, 41, UserDefinedTemplate);
   for (size_t i = 0; i < 7; ++i) putI16(expected, 49 + 2 * i, static_cast<int16_t>(i + 1));
   EXPECT_EQ(body, expected);
 }
