@@ -1,4 +1,4 @@
-#include "sweep/parse_argument.h"
+#include "cli/parse_argument.h"
 
 #include "common/format.h"
 

@@ -2,15 +2,12 @@
 
 #include <array>
 
-#include "common/find_match.h"
+#include "cli/front_end.h"
 #include "common/format.h"
 #include "mend/convert_file.h"
-#include "sweep/parse_argument.h"
 
 namespace fv {
 namespace {
-
-constexpr uint8_t NORMAL_FILES = 0;
 
 // Accepted for the old command lines' sake; they change nothing.
 constexpr std::array<SwitchEntry, 5> MEND_SWITCHES{{
@@ -21,37 +18,31 @@ constexpr std::array<SwitchEntry, 5> MEND_SWITCHES{{
     {'a', nullptr, false},
 }};
 
-void printUsage(Platform& sys) {
-  print(sys, "Format is: fvmend <filename>\n");
-  print(sys, "    <filename> may be a wildcard.\n");
-  print(sys, "    All ADDRESS and MESSAGE template Folvex files\n");
-  print(sys, "    selected by <filename> will be converted in place\n");
-  print(sys, "    into Template Folvex files.\n");
-}
+constexpr std::array<const char*, 5> USAGE{
+    "Format is: fvmend <filename>",
+    "    <filename> may be a wildcard.",
+    "    All ADDRESS and MESSAGE template Folvex files",
+    "    selected by <filename> will be converted in place",
+    "    into Template Folvex files.",
+};
 
 }  // namespace
 
 int runMend(Platform& sys, int argc, const char* const* argv) {
-  const char* pattern = nullptr;
-  for (int i = 0; i < argc; ++i) {
-    if (parseArgument(sys, argv[i], i, MEND_SWITCHES) == ARG_FILE_NAME) pattern = argv[i];
-  }
-  if (pattern == nullptr) {
-    printUsage(sys);
-    return 0;
-  }
-  // A stop is taken between files only: a conversion, once begun, ends
-  // converted or put back. The matches behind a stop are passed over, so
-  // that the search runs to its end and ends.
-  MatchInfo match;
-  int stop = sys.stopRequested();
-  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
-    if (stop != 0) continue;
-    convertFile(sys, match);
-    stop = sys.stopRequested();
-  }
-  if (stop != 0) print(sys, "Interrupted; no further files converted.\n");
-  return stop;
+  ToolFrontEnd tool{
+      MEND_SWITCHES,
+      USAGE,
+      0,
+      nullptr,
+      // A stop is taken between files only: a conversion, once begun, ends
+      // converted or put back.
+      [&](const MatchInfo& match) {
+        if (sys.stopRequested() == 0) convertFile(sys, match);
+        return FileEnd::Finished;
+      },
+      [&](const MatchInfo&) { print(sys, "Interrupted; no further files converted.\n"); },
+  };
+  return runFrontEnd(sys, tool, argc, argv);
 }
 
 }  // namespace fv

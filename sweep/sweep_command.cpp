@@ -1,11 +1,9 @@
 #include "sweep/sweep_command.h"
 
 #include <array>
-#include <string>
 
-#include "common/find_match.h"
+#include "cli/front_end.h"
 #include "common/format.h"
-#include "sweep/parse_argument.h"
 #include "sweep/sweep_file.h"
 
 namespace fv {
@@ -13,17 +11,16 @@ namespace {
 
 constexpr size_t FILE_NAME_MAX = 79;
 constexpr const char* DEFAULT_EXTENSION = ".FVD";
-constexpr uint8_t NORMAL_FILES = 0;
 
-void printUsage(Platform& sys) {
-  print(sys, "FVSWEEP.. clean free records from a folvex\n");
-  print(sys, "example\n");
-  print(sys, "        fvsweep nameaddr.fvd\n");
-  print(sys, " will clean your name and address file\n");
-  print(sys, " \n");
-  print(sys, "        fvsweep *.fvd\n");
-  print(sys, " will clean all folvexes in present drive and directory\n");
-}
+constexpr std::array<const char*, 7> USAGE{
+    "FVSWEEP.. clean free records from a folvex",
+    "example",
+    "        fvsweep nameaddr.fvd",
+    " will clean your name and address file",
+    " ",
+    "        fvsweep *.fvd",
+    " will clean all folvexes in present drive and directory",
+};
 
 }  // namespace
 
@@ -37,34 +34,19 @@ int runSweep(Platform& sys, int argc, const char* const* argv) {
       {'s', &flags.quiet, false},
       {'t', &flags.showStamps, true},
   }};
-  const char* fileName = nullptr;
-  for (int i = 0; i < argc; ++i) {
-    if (parseArgument(sys, argv[i], i, switches) == ARG_FILE_NAME) fileName = argv[i];
-  }
-  if (fileName == nullptr) {
-    printUsage(sys);
-    return 0;
-  }
-  std::string pattern(fileName);
-  if (pattern.size() > FILE_NAME_MAX) {
-    print(sys, "Filename too long.\n");
-    return 0;
-  }
-  if (pattern.find('.') == std::string::npos) pattern += DEFAULT_EXTENSION;
-  MatchInfo match;
-  // After a stop the search still runs to its end, touching no file, so
-  // that it ends and the next search starts afresh.
-  int stop = 0;
-  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
-    if (stop != 0) continue;
-    SweepEnd end = sweepFile(sys, flags, match);
-    // A stop asked for while the file's last writes were made waits for
-    // them, and is said before another file is touched.
-    stop = sys.stopRequested();
-    if (end == SweepEnd::Done && stop != 0)
-      print(sys, "** Interrupted: %s finished; no further files swept **\n", match.name);
-  }
-  return stop;
+  ToolFrontEnd tool{
+      switches,
+      USAGE,
+      FILE_NAME_MAX,
+      DEFAULT_EXTENSION,
+      [&](const MatchInfo& match) { return sweepFile(sys, flags, match); },
+      // A stop asked for while the file's last writes were made waits for
+      // them, and is said before another file is touched.
+      [&](const MatchInfo& match) {
+        print(sys, "** Interrupted: %s finished; no further files swept **\n", match.name);
+      },
+  };
+  return runFrontEnd(sys, tool, argc, argv);
 }
 
 }  // namespace fv

@@ -124,34 +124,34 @@ void printTotals(SweepContext& ctx, const Counters& c) {
 
 }  // namespace
 
-SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
+FileEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& match) {
   OpenError error = OpenError::None;
   std::unique_ptr<File> file =
       sys.openFile(match.path, flags.compact ? OpenMode::ReadWrite : OpenMode::ReadOnly, error);
   if (error == OpenError::InUse) {
     print(sys, "%s is in use by another program; left alone\n", match.name);
-    return SweepEnd::Done;
+    return FileEnd::Finished;
   }
   if (!file) {
     print(sys, "Couldn't open %s\n", match.name);
-    return SweepEnd::Done;
+    return FileEnd::Finished;
   }
   int64_t length = 0;
-  if (!findLength(sys, *file, match, length)) return SweepEnd::Done;
+  if (!findLength(sys, *file, match, length)) return FileEnd::Finished;
   switch (resumeCompaction(sys, flags, *file, match)) {
     case Resumption::None: break;
     case Resumption::Finished:
-      if (!findLength(sys, *file, match, length)) return SweepEnd::Done;
+      if (!findLength(sys, *file, match, length)) return FileEnd::Finished;
       break;
-    case Resumption::LeftAlone: return SweepEnd::Done;
-    case Resumption::Interrupted: return SweepEnd::Interrupted;
+    case Resumption::LeftAlone: return FileEnd::Finished;
+    case Resumption::Interrupted: return FileEnd::StopSaid;
   }
   SweepContext ctx{sys, flags, {}};
   RecordHeader header;
   if (file->seek(0, SeekOrigin::Start) != 0 || !readFileHeader(*file, header, ctx.fileHeader)) {
     print(sys, "%s is not a Folvex file\n", match.name);
     file->close();
-    return SweepEnd::Done;
+    return FileEnd::Finished;
   }
   print(sys, "Reading....\n");
   Compactor compactor(sys, *file, flags.compact, match.path, match.name);
@@ -163,7 +163,7 @@ SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& mat
     compactor.interrupt();
     sayInterrupted(sys, match, compactor.state());
     file->close();
-    return SweepEnd::Interrupted;
+    return FileEnd::StopSaid;
   }
   if (ended != 0) print(sys, "** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
   if (flags.showPositions && !flags.quiet) print(sys, "EOF\n");
@@ -174,7 +174,7 @@ SweepEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& mat
   if (!file->close())
     print(sys, "** couldn't close %s - error code:%d **\n", match.name,
           static_cast<int16_t>(file->lastError()));
-  return SweepEnd::Done;
+  return FileEnd::Finished;
 }
 
 }  // namespace fv

@@ -1,0 +1,51 @@
+#include "cli/front_end.h"
+
+#include <string>
+
+#include "common/find_match.h"
+#include "common/format.h"
+
+namespace fv {
+namespace {
+
+constexpr uint8_t NORMAL_FILES = 0;
+
+// The last word that is not a switch names the files.
+const char* findPattern(Platform& sys, const ToolFrontEnd& tool, int argc,
+                        const char* const* argv) {
+  const char* pattern = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    if (parseArgument(sys, argv[i], i, tool.switches) == ARG_FILE_NAME) pattern = argv[i];
+  }
+  return pattern;
+}
+
+}  // namespace
+
+int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* const* argv) {
+  const char* name = findPattern(sys, tool, argc, argv);
+  if (name == nullptr) {
+    for (const char* line : tool.usage) print(sys, "%s\n", line);
+    return 0;
+  }
+  std::string pattern(name);
+  if (tool.nameLengthMax != 0 && pattern.size() > tool.nameLengthMax) {
+    print(sys, "Filename too long.\n");
+    return 0;
+  }
+  if (tool.defaultExtension != nullptr && pattern.find('.') == std::string::npos)
+    pattern += tool.defaultExtension;
+  // After a stop the search still runs to its end, touching no file, so
+  // that it ends and the next search starts afresh.
+  MatchInfo match;
+  int stop = 0;
+  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
+    if (stop != 0) continue;
+    FileEnd end = tool.handleFile(match);
+    stop = sys.stopRequested();
+    if (stop != 0 && end == FileEnd::Finished) tool.sayStopped(match);
+  }
+  return stop;
+}
+
+}  // namespace fv
