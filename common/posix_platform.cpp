@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "common/buffered_file.h"
+#include "common/host_platform.h"
 #include "common/listed_search.h"
-#include "common/output_buffer.h"
 #include "common/platform.h"
-#include "common/sized_heap.h"
 #include "common/wildcard.h"
 
 namespace fv {
@@ -210,10 +209,23 @@ std::vector<MatchInfo> listMatches(std::string_view pattern) {
   return matches;
 }
 
-class PosixPlatform final : public Platform {
+// False once standard output has failed, a reader that has gone away
+// among others. A write that a signal interrupted goes on: a reader that
+// is only slow still gets the line that says the program was stopped.
+bool writeAll(const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(STDOUT_FILENO, data, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    n -= static_cast<size_t>(put);
+  }
+  return true;
+}
+
+class PosixPlatform final : public HostPlatform {
  public:
-  PosixPlatform() : out_(::isatty(STDOUT_FILENO) == 1, writeAll) { takeSignals(); }
-  ~PosixPlatform() override { flushOut(); }
+  PosixPlatform() : HostPlatform(::isatty(STDOUT_FILENO) == 1, writeAll) { takeSignals(); }
 
   std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                  OpenError& error) override {
@@ -279,13 +291,6 @@ class PosixPlatform final : public Platform {
             local.tm_hour,        local.tm_min,     local.tm_sec};
   }
 
-  void* allocate(size_t n) override { return heap_.allocate(n); }
-  bool release(void* block, size_t n) override { return heap_.release(block, n); }
-  size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
-
-  void writeOut(std::string_view text) override { out_.write(text); }
-  void flushOut() override { out_.flush(); }
-
   int stopRequested() override { return stopSignal; }
 
   void endBySignal(int signal) override {
@@ -294,24 +299,6 @@ class PosixPlatform final : public Platform {
     ::raise(signal);
     ::_exit(128 + signal);
   }
-
- private:
-  // False once standard output has failed, a reader that has gone away
-  // among others. A write that a signal interrupted goes on: a reader that
-  // is only slow still gets the line that says the program was stopped.
-  static bool writeAll(const char* data, size_t n) {
-    while (n > 0) {
-      ssize_t put = ::write(STDOUT_FILENO, data, n);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) return false;
-      data += put;
-      n -= static_cast<size_t>(put);
-    }
-    return true;
-  }
-
-  OutputBuffer out_;
-  SizedHeap heap_;
 };
 
 }  // namespace

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/host_platform.h"
 #include "common/listed_search.h"
-#include "common/output_buffer.h"
 #include "common/platform.h"
-#include "common/sized_heap.h"
 #include "common/wildcard.h"
 
 // The C runtime of MinGW would otherwise expand wildcards on the command
@@ -21,7 +20,6 @@ int _dowildcard = 0;
 
 namespace fv {
 namespace {
-
 
 // The attribute bits of the old platform: the low byte of the Win32 ones.
 constexpr DWORD OLD_ATTRIBUTE_BITS = 0x3F;
@@ -220,16 +218,31 @@ bool isInUse(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-class Win32Platform final : public Platform {
+bool outputIsConsole() {
+  return ::GetFileType(::GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
+constexpr DWORD WRITE_CHUNK = 1 << 16;
+
+// False once standard output has failed, a closed pipe among others.
+bool writeAll(const char* data, size_t n) {
+  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  while (n > 0) {
+    DWORD put = 0;
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, WRITE_CHUNK));
+    if (!::WriteFile(out, data, chunk, &put, nullptr) || put == 0) return false;
+    data += put;
+    n -= put;
+  }
+  return true;
+}
+
+class Win32Platform final : public HostPlatform {
  public:
-  Win32Platform()
-      : stdout_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-        out_(::GetFileType(stdout_) == FILE_TYPE_CHAR,
-             [this](const char* data, size_t n) { return writeAll(data, n); }) {
+  Win32Platform() : HostPlatform(outputIsConsole(), writeAll) {
     ended = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(noteStop, TRUE);
   }
-  ~Win32Platform() override { flushOut(); }
 
   // No one else may write the file while it is open here: a second writer
   // finds it shared for reading only, and so does a reader of a file that
@@ -285,14 +298,6 @@ class Win32Platform final : public Platform {
     return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
   }
 
-  void* allocate(size_t n) override { return heap_.allocate(n); }
-  bool release(void* block, size_t n) override { return heap_.release(block, n); }
-  size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
-
-  // The bytes go out as they are: line ends stay single line feeds.
-  void writeOut(std::string_view text) override { out_.write(text); }
-  void flushOut() override { out_.flush(); }
-
   int stopRequested() override { return static_cast<int>(stopEvent); }
 
   void endBySignal(int signal) override {
@@ -300,25 +305,6 @@ class Win32Platform final : public Platform {
     if (ended != nullptr) ::SetEvent(ended);
     ::ExitProcess(signal == STOP_HANG_UP ? 128 + STOP_HANG_UP : STATUS_CONTROL_C_EXIT_CODE);
   }
-
- private:
-  static constexpr DWORD WRITE_CHUNK = 1 << 16;
-
-  // False once standard output has failed, a closed pipe among others.
-  bool writeAll(const char* data, size_t n) {
-    while (n > 0) {
-      DWORD put = 0;
-      DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, WRITE_CHUNK));
-      if (!::WriteFile(stdout_, data, chunk, &put, nullptr) || put == 0) return false;
-      data += put;
-      n -= put;
-    }
-    return true;
-  }
-
-  HANDLE stdout_;
-  OutputBuffer out_;
-  SizedHeap heap_;
 };
 
 }  // namespace

@@ -1,0 +1,37 @@
+// What the POSIX and the Win32 layer have alike: the heap with its sizes
+// and standard output. Each layer adds its files, its folders, its clock
+// and its signals.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "common/output_buffer.h"
+#include "common/platform.h"
+#include "common/sized_heap.h"
+
+namespace fv {
+
+class HostPlatform : public Platform {
+ public:
+  void* allocate(size_t n) final { return heap_.allocate(n); }
+  bool release(void* block, size_t n) final { return heap_.release(block, n); }
+  size_t allocatedSize(const void* block) final { return heap_.allocatedSize(block); }
+
+  // The bytes go out as they are: line ends stay single line feeds.
+  void writeOut(std::string_view text) final { out_.write(text); }
+  void flushOut() final { out_.flush(); }
+
+ protected:
+  // rawWrite puts bytes on the system's standard output, which is a
+  // terminal or not. It must not use the layer's own members: what is
+  // still pending goes out when the base goes, after them.
+  HostPlatform(bool toTerminal, OutputBuffer::RawWrite rawWrite);
+  ~HostPlatform() override;
+
+ private:
+  OutputBuffer out_;
+  SizedHeap heap_;
+};
+
+}  // namespace fv
