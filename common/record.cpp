@@ -53,6 +53,12 @@ bool readFileHeader(File& file, RecordHeader& header, FileHeader& fileHeader) {
   return fileHeader.version() == FILE_VERSION;
 }
 
+bool writeFileHeader(File& file, const RecordHeader& header, const FileHeader& fileHeader) {
+  return file.seek(0, SeekOrigin::Start) == 0 && writeRecordHeader(file, header) &&
+         file.write(fileHeader.bytes.data(), FILE_HEADER_SIZE) ==
+             static_cast<int32_t>(FILE_HEADER_SIZE);
+}
+
 const char* databaseTypeText(DbType dbType) {
   switch (dbType) {
     case FreeForm: return "FREE FORM FOLVEX";

@@ -92,6 +92,11 @@ bool writeRecordHeader(File& file, const RecordHeader& header);
 // is at offset 48. Prints nothing.
 bool readFileHeader(File& file, RecordHeader& header, FileHeader& fileHeader);
 
+// Writes the header record back at offset 0: its 12-byte record header as
+// it was read, then, only when all of that went, the 36-byte file header.
+// True when all 48 bytes went.
+bool writeFileHeader(File& file, const RecordHeader& header, const FileHeader& fileHeader);
+
 // The text that names a database type on the cleaner's "Type:" line.
 const char* databaseTypeText(DbType dbType);
 

@@ -242,9 +242,7 @@ bool appendTemplateRecord(Conversion& c, const TemplateLayout& layout,
 bool writeHeaderRecord(Conversion& c, DbType dbType) {
   FileHeader fileHeader = c.fileHeader;
   fileHeader.setDbType(dbType);
-  return c.file.seek(0, SeekOrigin::Start) == 0 && writeRecordHeader(c.file, c.header) &&
-         c.file.write(fileHeader.bytes.data(), FILE_HEADER_SIZE) ==
-             static_cast<int32_t>(FILE_HEADER_SIZE);
+  return writeFileHeader(c.file, c.header, fileHeader);
 }
 
 // A header record written short may already name the new type: the old one

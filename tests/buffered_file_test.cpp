@@ -17,6 +17,7 @@
 #include "tests/fake_platform.h"
 #include "tests/forwarding_platform.h"
 #include "tests/fixture_writer.h"
+#include "tests/stream_contents.h"
 #include "tests/sweep_again.h"
 
 namespace fv::test {

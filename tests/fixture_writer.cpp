@@ -108,31 +108,6 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 
 namespace fv::test {
 
-StreamContents readStream(const Bytes& file) {
-  StreamContents contents;
-  size_t position = FIRST_RECORD_OFFSET;
-  while (file.size() - position >= RECORD_HEADER_SIZE) {
-    RecordHeader header = decodeRecordHeader(
-        std::span<const uint8_t, RECORD_HEADER_SIZE>(file.data() + position, RECORD_HEADER_SIZE));
-    size_t bodyStart = position + RECORD_HEADER_SIZE;
-    if (file.size() - bodyStart < header.length) return contents;
-    contents.records.push_back({header.kind,
-                                Bytes(file.begin() + static_cast<std::ptrdiff_t>(bodyStart),
-                                      file.begin() + static_cast<std::ptrdiff_t>(bodyStart + header.length)),
-                                header.id, header.date, header.time});
-    position = bodyStart + header.length;
-  }
-  contents.endsCleanly = position == file.size();
-  return contents;
-}
-
-std::vector<RecordSpec> nonFreeRecords(const Bytes& file) {
-  std::vector<RecordSpec> kept;
-  for (const RecordSpec& r : readStream(file).records)
-    if (r.kind != Free) kept.push_back(r);
-  return kept;
-}
-
 bool operator==(const RecordSpec& a, const RecordSpec& b) {
   return a.kind == b.kind && a.body == b.body && a.id == b.id && a.date == b.date &&
          a.time == b.time;

@@ -53,21 +53,6 @@ Bytes textBytes(std::string_view text);
 Bytes templateDefBytes(const TemplateLayout& layout, const TemplateWindow& window);
 Bytes concat(std::initializer_list<Bytes> parts);
 
-}  // namespace fv::test
-
-namespace fv::test {
-
-// The records behind the header record, and whether the stream ends exactly
-// at the end of the bytes (no partial header, no body cut short).
-struct StreamContents {
-  std::vector<RecordSpec> records;
-  bool endsCleanly = false;
-};
-StreamContents readStream(const Bytes& file);
-
-// The records that are not Free, in order: what compaction must keep.
-std::vector<RecordSpec> nonFreeRecords(const Bytes& file);
-
 bool operator==(const RecordSpec& a, const RecordSpec& b);
 
 // The benchmark's database "LARGE DATABASE" of recordCount records, the same

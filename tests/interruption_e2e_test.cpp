@@ -21,6 +21,7 @@
 
 #include "common/record.h"
 #include "tests/fixture_writer.h"
+#include "tests/stream_contents.h"
 #include "tests/run_tool.h"
 
 namespace fv::test {

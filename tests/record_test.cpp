@@ -1,10 +1,14 @@
-// What the format library says of a database type: its name on the
-// cleaner's "Type:" line and how its data records are laid out.
+// The file header record written back, and what the format library says
+// of a database type: its name on the cleaner's "Type:" line and how its
+// data records are laid out.
 #include "common/record.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "common/bytes.h"
+#include "tests/fake_platform.h"
 
 namespace fv::test {
 namespace {
@@ -35,6 +39,52 @@ TEST(DbType, NameAndBodyLayoutOfEachType) {
     putU16(header.bytes, FH_DB_TYPE, c.stored);
     EXPECT_STREQ(databaseTypeText(header.dbType()), c.text) << c.stored;
     EXPECT_EQ(dataBodyLayout(header.dbType()), c.layout) << c.stored;
+  }
+}
+
+// A header record whose every byte differs, with a record behind it.
+Bytes headedFile() {
+  Bytes bytes(FIRST_RECORD_OFFSET + 20);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+  putI16(bytes, RH_KIND, Header);
+  putU16(bytes, RH_LENGTH, FILE_HEADER_SIZE);
+  putU16(bytes, RECORD_HEADER_SIZE + FH_VERSION, FILE_VERSION);
+  return bytes;
+}
+
+TEST(WriteFileHeader, RewritesTheHeaderRecordWithOnlyTheTypeChanged) {
+  FakePlatform sys;
+  sys.addFile("F.FVD", headedFile());
+  std::unique_ptr<File> file = sys.open("F.FVD", OpenMode::ReadWrite);
+  RecordHeader header;
+  FileHeader fileHeader;
+  ASSERT_TRUE(readFileHeader(*file, header, fileHeader));
+  fileHeader.setDbType(UserDefinedTemplate);
+  file->seek(0, SeekOrigin::End);
+  EXPECT_TRUE(writeFileHeader(*file, header, fileHeader));
+  EXPECT_EQ(file->seek(0, SeekOrigin::Current), FIRST_RECORD_OFFSET);
+  Bytes expected = headedFile();
+  putU16(expected, RECORD_HEADER_SIZE + FH_DB_TYPE, UserDefinedTemplate);
+  EXPECT_EQ(sys.file("F.FVD"), expected);
+}
+
+// The file header goes only behind a whole record header.
+TEST(WriteFileHeader, StopsAtTheFirstStepThatFails) {
+  struct {
+    FileOp op;
+    long n;
+    long writes;
+  } cases[] = {{FileOp::Seek, 1, 0}, {FileOp::Write, 1, 1}, {FileOp::Write, 2, 2}};
+  for (const auto& c : cases) {
+    FakePlatform sys;
+    sys.addFile("F.FVD", headedFile());
+    std::unique_ptr<File> file = sys.open("F.FVD", OpenMode::ReadWrite);
+    RecordHeader header;
+    FileHeader fileHeader;
+    ASSERT_TRUE(readFileHeader(*file, header, fileHeader));
+    sys.failNth(c.op, c.n);
+    EXPECT_FALSE(writeFileHeader(*file, header, fileHeader)) << c.writes;
+    EXPECT_EQ(sys.countOf(FileOp::Write), c.writes);
   }
 }
 

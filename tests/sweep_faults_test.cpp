@@ -6,6 +6,7 @@
 #include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"
+#include "tests/stream_contents.h"
 
 namespace fv::test {
 namespace {

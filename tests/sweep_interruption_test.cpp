@@ -13,6 +13,7 @@
 #include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"
+#include "tests/stream_contents.h"
 #include "tests/sweep_again.h"
 
 namespace fv::test {
