@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/field_value.h"
 #include "common/format.h"
 
 namespace fv {
@@ -25,19 +26,6 @@ void dumpText(Platform& sys, const char* text) {
   }
   sys.writeOut(std::string_view(runStart, static_cast<size_t>(p - runStart)));
   sys.writeOut("\n");
-}
-
-std::optional<size_t> nextFieldValue(std::span<const uint8_t> body, size_t position,
-                                     uint16_t* fieldNumber, uint16_t* valueLength) {
-  if (position >= body.size() || body[position] == 0) return std::nullopt;
-  if (body.size() - position < FIELD_VALUE_HEADER_SIZE) return std::nullopt;
-  uint16_t b0 = body[position];
-  uint16_t b1 = body[position + 1];
-  uint16_t b2 = body[position + 2];
-  if (valueLength != nullptr) *valueLength = static_cast<uint16_t>((b0 & 0x7F) + 128 * (b2 & 0x07));
-  if (fieldNumber != nullptr)
-    *fieldNumber = static_cast<uint16_t>((b1 & 0x7F) + 128 * ((b2 & 0x78) >> 3));
-  return position + FIELD_VALUE_HEADER_SIZE;
 }
 
 namespace {
@@ -63,12 +51,9 @@ void printFieldValue(Platform& sys, uint16_t fieldNumber, std::span<const uint8_
 
 void dumpFieldValues(Platform& sys, std::span<const uint8_t> body) {
   size_t position = 0;
-  uint16_t fieldNumber = 0;
-  uint16_t valueLength = 0;
-  while (auto value = nextFieldValue(body, position, &fieldNumber, &valueLength)) {
-    if (body.size() - *value < valueLength) return;
-    printFieldValue(sys, fieldNumber, body.subspan(*value, valueLength));
-    position = *value + valueLength;
+  while (auto field = nextFieldValue(body, position)) {
+    printFieldValue(sys, field->fieldNumber, field->value);
+    position = field->next;
   }
 }
 

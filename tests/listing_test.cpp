@@ -53,16 +53,17 @@ TEST(DumpHex, TwentySixBytesToALine) {
   EXPECT_EQ(text(sys, dumpHex, Bytes(27, 0xAB)), line26 + "\nAB \n");
 }
 
-TEST(DumpFieldValues, DecodesHeadersAndStopsAtTheEnd) {
+// How the list is decoded is the field-value tests' business; these are
+// about the FLD lines.
+TEST(DumpFieldValues, OneLinePerValueAsFarAsTheListGoes) {
   FakePlatform sys;
   struct {
     const char* what;
     Bytes body;
     std::string out;
   } cases[] = {
-      {"field number with high bits", {0x83, 0x85, 0x78, 'a', 'b', 'c', 0},
+      {"a field number of four digits", {0x83, 0x85, 0x78, 'a', 'b', 'c', 0},
        "  FLD:1925 LEN:003 VAL:abc\n"},
-      {"other high bits", {0x83, 0x85, 0x08, 'a', 'b', 'c', 0}, "  FLD:133 LEN:003 VAL:abc\n"},
       {"two values, list fills the body", concat({fieldValue(1, "ab"), fieldValue(2, "cd")}),
        "  FLD:001 LEN:002 VAL:ab\n  FLD:002 LEN:002 VAL:cd\n"},
       {"NUL inside a value", concat({fieldValue(1, std::string("ab\0cd", 5)), fieldValue(2, "z")}),
@@ -70,8 +71,6 @@ TEST(DumpFieldValues, DecodesHeadersAndStopsAtTheEnd) {
       {"value longer than 200", fieldValue(3, std::string(300, 'v')),
        "  FLD:003 LEN:300 VAL:" + std::string(200, 'v') + "\n"},
       {"value running past the body", concat({fieldValue(1, "ok"), Bytes{9, 1, 0, 'x'}}),
-       "  FLD:001 LEN:002 VAL:ok\n"},
-      {"header running past the body", concat({fieldValue(1, "ok"), Bytes{9, 1}}),
        "  FLD:001 LEN:002 VAL:ok\n"},
       {"zero byte ends the list", concat({fieldValue(1, "ok"), Bytes{0}, fieldValue(2, "no")}),
        "  FLD:001 LEN:002 VAL:ok\n"},
