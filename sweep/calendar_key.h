@@ -1,8 +1,4 @@
-// The keys of a calendar database (DbType Calendar):
-//   byte 0  CalendarKeyType: 1 Slot, 2 Todo, 3 Busy
-//   byte 2  year minus 1980, byte 3 month, byte 4 day
-//   Busy:   bytes 6-7 the busy map, little-endian
-//   Slot:   byte 6 hour, byte 7 minute, byte 8 a suffix character
+// The keys of a calendar database as the KEY line prints them.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +7,6 @@
 #include "common/platform.h"
 
 namespace fv {
-
-enum CalendarKeyType : uint8_t { Slot = 1, Todo = 2, Busy = 3 };
 
 constexpr int KEY_DIGITS_MAX = 16;
 
