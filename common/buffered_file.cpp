@@ -1,7 +1,6 @@
 #include "common/buffered_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace fv {
@@ -95,13 +94,18 @@ int64_t BufferedFile::seek(int64_t offset, SeekOrigin origin) {
     if (base < 0) return -1;
   }
   int64_t target = base + offset;
-  if (target < 0 || target > MAX_FILE_POSITION) {
-    error_ = EINVAL;
-    return -1;
-  }
+  if (target < 0 || target > MAX_FILE_POSITION) return refuseSeek(target);
   position_ = target;
   error_ = 0;
   return target;
+}
+
+// The file underneath refuses the position too, so that the error code is
+// the one its system gives for it.
+int64_t BufferedFile::refuseSeek(int64_t target) {
+  inner_->seek(target, SeekOrigin::Start);
+  error_ = inner_->lastError();
+  return -1;
 }
 
 // Only a seek from the end asks the file underneath, for its length; the

@@ -60,6 +60,7 @@ class BufferedFile final : public File {
  private:
   [[gnu::noinline]] int32_t readAcross(uint8_t* buffer, uint32_t n);
   [[gnu::noinline]] int64_t endPosition();
+  int64_t refuseSeek(int64_t target);
   int32_t fillFrom(int64_t position);
   int32_t writeThrough(const uint8_t* data, uint32_t n);
   bool flush();

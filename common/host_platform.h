@@ -1,9 +1,11 @@
-// What the POSIX and the Win32 layer have alike: the heap with its sizes
-// and standard output. Each layer adds its files, its folders, its clock
-// and its signals.
+// What the POSIX and the Win32 layer have alike: the buffers around every
+// database file they open, the heap with its sizes and standard output.
+// Each layer adds its files, its folders, its clock and its signals.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/output_buffer.h"
@@ -14,6 +16,11 @@ namespace fv {
 
 class HostPlatform : public Platform {
  public:
+  // Every record costs a few reads, seeks and writes; the buffers turn
+  // them into a few system calls per block, on either system.
+  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
+                                 OpenError& error) final;
+
   void* allocate(size_t n) final { return heap_.allocate(n); }
   bool release(void* block, size_t n) final { return heap_.release(block, n); }
   size_t allocatedSize(const void* block) final { return heap_.allocatedSize(block); }
@@ -28,6 +35,11 @@ class HostPlatform : public Platform {
   // still pending goes out when the base goes, after them.
   HostPlatform(bool toTerminal, OutputBuffer::RawWrite rawWrite);
   ~HostPlatform() override;
+
+  // The file opened by the system alone, without the buffers; null with
+  // the reason in error when it cannot be opened in that mode.
+  virtual std::unique_ptr<File> openUnbuffered(const std::string& path, OpenMode mode,
+                                               OpenError& error) = 0;
 
  private:
   OutputBuffer out_;

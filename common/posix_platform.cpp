@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "common/buffered_file.h"
 #include "common/host_platform.h"
 #include "common/listed_search.h"
 #include "common/platform.h"
@@ -227,8 +226,8 @@ class PosixPlatform final : public HostPlatform {
  public:
   PosixPlatform() : HostPlatform(::isatty(STDOUT_FILENO) == 1, writeAll) { takeSignals(); }
 
-  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
-                                 OpenError& error) override {
+  std::unique_ptr<File> openUnbuffered(const std::string& path, OpenMode mode,
+                                       OpenError& error) override {
     int fd = ::open(path.c_str(), (mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
       error = errno == ENOENT ? OpenError::Missing : OpenError::Refused;
@@ -240,9 +239,7 @@ class PosixPlatform final : public HostPlatform {
       ::close(fd);
       return nullptr;
     }
-    // Every record costs a few reads, seeks and writes; the buffers turn
-    // them into a few system calls per block.
-    return std::make_unique<BufferedFile>(std::make_unique<PosixFile>(fd), mode);
+    return std::make_unique<PosixFile>(fd);
   }
 
   // The permission bits are set after the file is made, so that the

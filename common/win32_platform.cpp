@@ -247,8 +247,8 @@ class Win32Platform final : public HostPlatform {
   // No one else may write the file while it is open here: a second writer
   // finds it shared for reading only, and so does a reader of a file that
   // is being written.
-  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
-                                 OpenError& error) override {
+  std::unique_ptr<File> openUnbuffered(const std::string& path, OpenMode mode,
+                                       OpenError& error) override {
     const bool writing = mode == OpenMode::ReadWrite;
     DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
