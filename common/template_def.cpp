@@ -90,6 +90,19 @@ void appendPool(std::span<uint8_t> body, size_t offset, std::span<const FieldDes
   }
 }
 
+// A word of the head, or 0 where the body ends before it.
+int16_t headWord(std::span<const uint8_t> body, size_t offset) {
+  return offset + 2 <= body.size() ? getI16(body, offset) : 0;
+}
+
+std::string_view templateName(std::span<const uint8_t> body) {
+  if (body.size() <= TD_NAME) return {};
+  std::span<const uint8_t> field =
+      body.subspan(TD_NAME, std::min(TEMPLATE_NAME_SIZE, body.size() - TD_NAME));
+  size_t length = static_cast<size_t>(std::find(field.begin(), field.end(), 0) - field.begin());
+  return {reinterpret_cast<const char*>(field.data()), length};
+}
+
 // Reads the pool's strings one after the other, never beyond the body.
 class PoolReader {
  public:
@@ -193,6 +206,11 @@ void releaseItems(Platform& sys, ParsedField& field) {
 }
 
 }  // namespace
+
+TemplateHead decodeTemplateHead(std::span<const uint8_t> body) {
+  return {templateName(body), headWord(body, TD_ROWS), headWord(body, TD_COLUMNS),
+          headWord(body, TD_FIELD_COUNT)};
+}
 
 std::optional<uint16_t> templateDefSize(const TemplateLayout& layout) {
   std::span<const FieldDesc> fields = fieldsOf(layout);

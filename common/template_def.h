@@ -131,6 +131,18 @@ std::span<uint8_t> buildTemplateDef(const TemplateLayout& layout, const Template
 // from the platform heap; null when the heap is exhausted.
 char* duplicateString(Platform& sys, std::string_view text);
 
+// The head of a body as a listing names it, read before any check: a word
+// that the body ends before is 0, and the name ends at its NUL, at its 21
+// bytes or at the end of the body, whichever comes first.
+struct TemplateHead {
+  std::string_view name;
+  int16_t rows = 0;
+  int16_t columns = 0;
+  int16_t fieldCount = 0;
+};
+
+TemplateHead decodeTemplateHead(std::span<const uint8_t> body);
+
 // The parsed form of a body read from a file.
 //
 // Texts and names point into the body, which must outlive the parsed form.

@@ -1,27 +1,11 @@
 #include "sweep/list_template.h"
 
-#include <algorithm>
-#include <string_view>
-
-#include "common/bytes.h"
 #include "common/format.h"
 #include "common/template_def.h"
 #include "sweep/record_handlers.h"
 
 namespace fv {
 namespace {
-
-// A word of the head, or 0 where a body too short ends before it.
-int16_t headWord(std::span<const uint8_t> body, size_t offset) {
-  return offset + 2 <= body.size() ? getI16(body, offset) : 0;
-}
-
-// The templateName's bytes inside the body; printing stops at the NUL.
-std::string_view templateName(std::span<const uint8_t> body) {
-  if (body.size() <= TD_NAME) return {};
-  size_t size = std::min(TEMPLATE_NAME_SIZE, body.size() - TD_NAME);
-  return {reinterpret_cast<const char*>(body.data() + TD_NAME), size};
-}
 
 const char* typeText(FieldKind kind) {
   switch (kind) {
@@ -71,9 +55,10 @@ void readAndDump(SweepContext& ctx, File& file, const RecordHeader& header, uint
 }  // namespace
 
 void dumpTemplateDef(Platform& sys, std::span<const uint8_t> body) {
-  print(sys, "Template name: \"%s\"\n", templateName(body));
-  print(sys, "Window rows: %d, Window columns: %d\tNumber of fields: %d\n\n",
-        headWord(body, TD_ROWS), headWord(body, TD_COLUMNS), headWord(body, TD_FIELD_COUNT));
+  TemplateHead head = decodeTemplateHead(body);
+  print(sys, "Template name: \"%s\"\n", head.name);
+  print(sys, "Window rows: %d, Window columns: %d\tNumber of fields: %d\n\n", head.rows,
+        head.columns, head.fieldCount);
   ParsedTemplate parsed;
   switch (parseTemplateDef(sys, body, parsed)) {
     case ParseResult::Corrupted:

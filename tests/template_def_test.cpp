@@ -379,6 +379,45 @@ TEST(ParseTemplateDef, APoolThatEndsEarlyIsNeverReadBeyond) {
   EXPECT_EQ(sys.liveBlocks(), 0u);
 }
 
+// The built body under a name, its exact bytes copied so that a read
+// beyond them shows under the sanitizer.
+Bytes namedBody(std::string_view name, size_t length) {
+  Bytes body = build(layoutOf(MIXED_FIELDS), WINDOW);
+  std::copy(name.begin(), name.end(), body.begin() + TD_NAME);
+  body.resize(length);
+  body.shrink_to_fit();
+  return body;
+}
+
+TEST(DecodeTemplateHead, NameWindowAndFieldCountAsFarAsTheBodyGoes) {
+  const size_t whole = *templateDefSize(layoutOf(MIXED_FIELDS));
+  struct {
+    const char* what;
+    Bytes body;
+    std::string name;
+    int16_t rows, columns, fieldCount;
+  } cases[] = {
+      {"whole", namedBody("FORM", whole), "FORM", 12, 40, 4},
+      {"a name of 21 bytes without its NUL", namedBody(std::string(21, 'N'), whole),
+       std::string(21, 'N'), 12, 40, 4},
+      {"ends behind the window's rows", namedBody("FORM", TD_ROWS + 2), "", 12, 0, 0},
+      {"ends inside the columns", namedBody("FORM", TD_COLUMNS + 1), "", 12, 0, 0},
+      {"ends inside the name", namedBody("ABCD", TD_NAME + 2), "AB", 12, 40, 0},
+      {"ends inside fieldCount", namedBody("FORM", TD_FIELD_COUNT + 1), "FORM", 12, 40, 0},
+      {"empty", {}, "", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    TemplateHead head = decodeTemplateHead(c.body);
+    EXPECT_EQ(head.name, c.name) << c.what;
+    EXPECT_EQ(head.rows, c.rows) << c.what;
+    EXPECT_EQ(head.columns, c.columns) << c.what;
+    EXPECT_EQ(head.fieldCount, c.fieldCount) << c.what;
+  }
+  Bytes negative = namedBody("", whole);
+  putI16(negative, TD_FIELD_COUNT, -1);
+  EXPECT_EQ(decodeTemplateHead(negative).fieldCount, -1);
+}
+
 TEST(DuplicateString, CopiesIntoABlockOfLengthPlusOne) {
   FakePlatform sys;
   char* copy = duplicateString(sys, "abc");
