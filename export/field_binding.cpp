@@ -1,0 +1,47 @@
+#include "export/field_binding.h"
+
+#include <algorithm>
+
+#include "common/field_value.h"
+
+namespace fv {
+namespace {
+
+// Field numbers are 11 bits.
+constexpr size_t FIELD_NUMBER_COUNT = 2048;
+
+std::span<const uint8_t> upToNul(std::span<const uint8_t> value) {
+  auto nul = std::find(value.begin(), value.end(), uint8_t{0});
+  return value.first(static_cast<size_t>(nul - value.begin()));
+}
+
+}  // namespace
+
+FieldBinder::FieldBinder(const Form& form, const std::vector<Column>& columns)
+    : columnsById_(FIELD_NUMBER_COUNT), columnCount_(columns.size()) {
+  for (size_t c = 0; c < columns.size(); ++c) {
+    int16_t id = form.fields[columns[c].field].id;
+    if (id > 0 && static_cast<size_t>(id) < FIELD_NUMBER_COUNT)
+      columnsById_[static_cast<size_t>(id)].push_back(c);
+  }
+}
+
+BoundRecord FieldBinder::bind(std::span<const uint8_t> body) const {
+  BoundRecord record;
+  record.cells.resize(columnCount_);
+  std::vector<size_t> seen(FIELD_NUMBER_COUNT, 0);
+  size_t position = 0;
+  while (std::optional<FieldValue> v = nextFieldValue(body, position)) {
+    const std::vector<size_t>& candidates = columnsById_[v->fieldNumber];
+    size_t k = seen[v->fieldNumber]++;
+    if (k < candidates.size())
+      record.cells[candidates[k]] = upToNul(v->value);
+    else
+      record.unmatched.push_back({v->fieldNumber, upToNul(v->value)});
+    position = v->next;
+  }
+  record.damaged = position < body.size() && body[position] != 0;
+  return record;
+}
+
+}  // namespace fv

@@ -1,0 +1,42 @@
+// The values of a field-coded data record bound to the form's columns: the
+// k-th value numbered n goes to the k-th field of the form, in form order,
+// whose id is n. A value that no field takes is kept as unmatched, never
+// dropped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "export/column_names.h"
+
+namespace fv {
+
+struct UnmatchedValue {
+  uint16_t fieldNumber = 0;
+  std::span<const uint8_t> value;
+};
+
+struct BoundRecord {
+  // One per column: the value's bytes up to its first NUL, or none when the
+  // record holds no value for that field.
+  std::vector<std::optional<std::span<const uint8_t>>> cells;
+  std::vector<UnmatchedValue> unmatched;
+  // A value header or value runs past the end of the body: what came
+  // before it is bound, nothing behind it.
+  bool damaged = false;
+};
+
+class FieldBinder {
+ public:
+  FieldBinder(const Form& form, const std::vector<Column>& columns);
+  BoundRecord bind(std::span<const uint8_t> body) const;
+
+ private:
+  // For each field id, the columns of the fields with that id, in form order.
+  std::vector<std::vector<size_t>> columnsById_;
+  size_t columnCount_;
+};
+
+}  // namespace fv

@@ -1,0 +1,133 @@
+// The exporter's column names, binding of values to them, and stamps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/column_names.h"
+#include "export/field_binding.h"
+#include "export/iso_stamp.h"
+#include "tests/fixture_writer.h"
+
+namespace fv::test {
+namespace {
+
+FormField text(int16_t row, int16_t column, std::string label) {
+  FormField f;
+  f.row = row;
+  f.column = column;
+  f.text = std::move(label);
+  return f;
+}
+
+FormField input(int16_t id, int16_t row, int16_t column, int16_t width, std::string name = {},
+                std::string help = {}) {
+  FormField f;
+  f.kind = FieldKind::Input;
+  f.id = id;
+  f.row = row;
+  f.column = column;
+  f.width = width;
+  f.height = 1;
+  f.name = std::move(name);
+  if (!help.empty()) f.items.push_back({"", std::move(help)});
+  return f;
+}
+
+FormField choice(int16_t id, int16_t row, int16_t column, std::vector<std::string> labels) {
+  FormField f = input(id, row, column, 1);
+  f.kind = FieldKind::Select;
+  for (std::string& l : labels) f.items.push_back({std::move(l), "help"});
+  return f;
+}
+
+std::vector<std::string> names(const Form& form) {
+  std::vector<std::string> out;
+  for (const Column& c : nameColumns(form)) out.push_back(c.name);
+  return out;
+}
+
+TEST(ExportColumns, EachRuleInTurnNamesAField) {
+  struct Case {
+    const char* what;
+    Form form;
+    std::vector<std::string> expected;
+  };
+  std::vector<Case> cases{
+      {"its own name wins over a label", {{text(1, 1, "Label:"), input(1, 1, 8, 5, "Own")}},
+       {"Own"}},
+      {"a label around the field", {{text(2, 1, "[ ] Urgent"), input(1, 2, 2, 1)}}, {"[ ] Urgent"}},
+      {"the nearest label on its left, trimmed",
+       {{text(1, 1, "Far:"), text(1, 6, "  City :  "), input(1, 1, 17, 10)}}, {"City"}},
+      {"a data field between blocks the label; the heading above names it",
+       {{text(1, 11, "Phone"), text(2, 1, "Tel:"), input(1, 2, 6, 3), input(2, 2, 12, 5)}},
+       {"Tel", "Phone"}},
+      {"a label with no letter is passed over",
+       {{text(1, 1, "(   )"), input(1, 1, 2, 3)}, false}, {"field 1"}},
+      {"a built-in form gives an entry field its help",
+       {{text(1, 1, "(   )"), input(1, 1, 2, 3, "", "Area Code")}, true}, {"Area Code"}},
+      {"the help of a file's form is not used",
+       {{input(1, 1, 2, 3, "", "Area Code")}, false}, {"field 1"}},
+      {"a choice field's labels", {{choice(4, 1, 1, {"Home", "Office"})}}, {"Home/Office"}},
+      {"duplicates are numbered in form order",
+       {{text(1, 1, "Name:"), input(1, 1, 7, 5), text(2, 1, "Name:"), input(2, 2, 7, 5),
+         text(3, 1, "Name 2:"), input(3, 3, 9, 5)}},
+       {"Name", "Name 3", "Name 2"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names(c.form), c.expected) << c.what;
+}
+
+TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
+  // Three fields with id 1, as the message form has.
+  Form form{{input(1, 1, 1, 5, "A"), input(2, 2, 1, 5, "B"), input(1, 3, 1, 5, "C"),
+             input(1, 4, 1, 5, "D")}};
+  std::vector<Column> columns = nameColumns(form);
+  FieldBinder binder(form, columns);
+  Bytes body = concat({fieldValue(1, "one"), fieldValue(1, std::string("two\0tail", 8)),
+                       fieldValue(7, "seven"), fieldValue(1, "three"), fieldValue(1, "four"),
+                       Bytes{0}});
+  BoundRecord r = binder.bind(body);
+  auto cell = [&](size_t i) {
+    return r.cells[i] ? std::string(r.cells[i]->begin(), r.cells[i]->end()) : std::string("<none>");
+  };
+  EXPECT_EQ(cell(0), "one");
+  EXPECT_EQ(cell(1), "<none>");
+  EXPECT_EQ(cell(2), "two");
+  EXPECT_EQ(cell(3), "three");
+  ASSERT_EQ(r.unmatched.size(), 2u);
+  EXPECT_EQ(r.unmatched[0].fieldNumber, 7);
+  EXPECT_EQ(r.unmatched[1].fieldNumber, 1);
+  EXPECT_FALSE(r.damaged);
+
+  Bytes cut = fieldValue(2, "bee");
+  cut.resize(cut.size() - 1);
+  BoundRecord damaged = binder.bind(concat({fieldValue(1, "x"), cut}));
+  EXPECT_TRUE(damaged.damaged);
+  EXPECT_TRUE(damaged.cells[0].has_value());
+  EXPECT_FALSE(damaged.cells[1].has_value());
+}
+
+TEST(ExportColumns, StampsAreFullIsoTimesOrNone) {
+  struct Case {
+    DosDate date;
+    DosTime time;
+    const char* expected;
+  };
+  for (const Case& c : {Case{packDate(1980, 1, 1), packTime(0, 0, 0), "1980-01-01T00:00:00"},
+                        Case{packDate(2107, 12, 31), packTime(23, 59, 58), "2107-12-31T23:59:58"},
+                        Case{packDate(2024, 2, 29), packTime(12, 5, 9), "2024-02-29T12:05:08"},
+                        Case{0, 0, nullptr},  // month 0
+                        Case{static_cast<DosDate>((44 << 9) | (2 << 5) | 30), 0, nullptr},
+                        Case{packDate(2000, 1, 1), static_cast<DosTime>(24 << 11), nullptr},
+                        Case{packDate(2000, 1, 1), static_cast<DosTime>(60 << 5), nullptr},
+                        Case{packDate(2000, 1, 1), static_cast<DosTime>(30), nullptr}}) {
+    std::optional<std::string> stamp = isoStamp(c.date, c.time);
+    if (c.expected == nullptr)
+      EXPECT_FALSE(stamp.has_value()) << c.date << " " << c.time;
+    else
+      EXPECT_EQ(stamp.value_or("<none>"), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace fv::test
