@@ -1,6 +1,6 @@
 // The converter's two built-in forms, as the bytes they become and as a
 // reader gets them back.
-#include "mend/builtin_templates.h"
+#include "common/builtin_templates.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/builtin_templates.h"
 #include "common/record.h"
-#include "mend/builtin_templates.h"
 #include "mend/convert_file.h"
 #include "tests/crash_simulator.h"
 #include "tests/fake_platform.h"

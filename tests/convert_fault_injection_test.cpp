@@ -4,10 +4,10 @@
 // output says which.
 #include <gtest/gtest.h>
 
+#include "common/builtin_templates.h"
 #include "common/bytes.h"
 #include "common/record.h"
 #include "common/template_def.h"
-#include "mend/builtin_templates.h"
 #include "mend/convert_file.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"

@@ -4,12 +4,12 @@
 
 #include <csignal>
 
+#include "common/builtin_templates.h"
 #include "common/bytes.h"
 #include "common/compaction_journal.h"
 #include "common/dos_date.h"
 #include "common/record.h"
 #include "common/template_def.h"
-#include "mend/builtin_templates.h"
 #include "mend/convert_file.h"
 #include "mend/mend_command.h"
 #include "tests/fake_platform.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "common/builtin_templates.h"
 #include "common/bytes.h"
 #include "common/record.h"
 #include "common/template_def.h"
-#include "mend/builtin_templates.h"
 #include "sweep/record_handlers.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"

@@ -3,9 +3,9 @@
 // file comes out exactly as without the refusal.
 #include <gtest/gtest.h>
 
+#include "common/builtin_templates.h"
 #include "common/record.h"
 #include "common/template_def.h"
-#include "mend/builtin_templates.h"
 #include "mend/convert_file.h"
 #include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"

@@ -1,6 +1,8 @@
-// The two form definitions that the converter appends to the databases it
-// converts: one for the name-and-address type, one for the phone-message
-// type. Constant data, read-only, in the in-memory form that
+// The forms of the two obsolete database types, which hold no Template
+// record of their own: one for the name-and-address type, one for the
+// phone-message type. The converter appends them to the databases it
+// converts; a reader of a file that was never converted takes its form
+// from here. Constant data, read-only, in the in-memory form that
 // buildTemplateDef and templateDefSize read.
 #pragma once
 

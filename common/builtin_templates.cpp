@@ -1,4 +1,4 @@
-#include "mend/builtin_templates.h"
+#include "common/builtin_templates.h"
 
 #include <iterator>
 
