@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,27 +65,39 @@ TEST(BuiltinTemplates, SerialiseToTheFiguresOfTheirPools) {
   }
 }
 
-TEST(BuiltinTemplates, HeadBytesOfTheAddressForm) {
-  Bytes body = build(addressTemplate);
-  ASSERT_EQ(body.size(), 1596u);
-  const int16_t window[] = {0, 5, 15, 15, 41, 15, 41, 1, 0};
-  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(getI16(body, 2 * i), window[i]) << i;
-  EXPECT_EQ(Bytes(body.begin() + 18, body.begin() + 39), Bytes(21, 0));
-  EXPECT_EQ(Bytes(body.begin() + 39, body.begin() + 43), (Bytes{0xFE, 0xFF, 0x68, 0x00}));
-  EXPECT_EQ(Bytes(body.begin() + 45, body.begin() + 47), (Bytes{0x1E, 0x00}));
-  EXPECT_EQ(Bytes(body.begin() + 47, body.begin() + 63), Bytes(16, 0));
-  EXPECT_STREQ(reinterpret_cast<const char*>(body.data() + 723), "Person:");
+Bytes slice(const Bytes& body, size_t from, size_t to) {
+  return Bytes(body.begin() + static_cast<long>(from), body.begin() + static_cast<long>(to));
 }
 
-TEST(BuiltinTemplates, HeadBytesOfTheMessagesForm) {
-  Bytes body = build(messagesTemplate);
-  ASSERT_EQ(body.size(), 1507u);
-  const int16_t window[] = {0, 4, 3, 17, 72, 17, 72, 1, 0};
-  for (size_t i = 0; i < 9; ++i) EXPECT_EQ(getI16(body, 2 * i), window[i]) << i;
-  EXPECT_EQ(Bytes(body.begin() + 6, body.begin() + 10), (Bytes{0x11, 0x00, 0x48, 0x00}));
-  EXPECT_EQ(Bytes(body.begin() + 39, body.begin() + 43), (Bytes{0xFE, 0xFF, 0x68, 0x00}));
-  EXPECT_EQ(Bytes(body.begin() + 45, body.begin() + 47), (Bytes{0x20, 0x00}));
-  EXPECT_STREQ(reinterpret_cast<const char*>(body.data() + 767), "FOR:");
+TEST(BuiltinTemplates, HeadBytesOfEachForm) {
+  struct {
+    const char* what;
+    const BuiltinTemplate& form;
+    size_t length;
+    std::array<int16_t, 9> window;
+    Bytes rowsAndColumns;  // bytes 6-9
+    Bytes fieldCount;      // bytes 45-46
+    size_t poolStart;
+    const char* firstText;
+  } cases[] = {
+      {"address", addressTemplate, 1596, {0, 5, 15, 15, 41, 15, 41, 1, 0},
+       {0x0F, 0x00, 0x29, 0x00}, {0x1E, 0x00}, 723, "Person:"},
+      {"messages", messagesTemplate, 1507, {0, 4, 3, 17, 72, 17, 72, 1, 0},
+       {0x11, 0x00, 0x48, 0x00}, {0x20, 0x00}, 767, "FOR:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes body = build(c.form);
+    ASSERT_EQ(body.size(), c.length);
+    for (size_t i = 0; i < c.window.size(); ++i) EXPECT_EQ(getI16(body, 2 * i), c.window[i]) << i;
+    EXPECT_EQ(slice(body, 6, 10), c.rowsAndColumns);
+    EXPECT_EQ(slice(body, 18, 39), Bytes(21, 0));  // unnamed
+    EXPECT_EQ(slice(body, 39, 43), (Bytes{0xFE, 0xFF, 0x68, 0x00}));
+    EXPECT_EQ(slice(body, 43, 45), Bytes(2, 0));
+    EXPECT_EQ(slice(body, 45, 47), c.fieldCount);
+    EXPECT_EQ(slice(body, 47, 63), Bytes(16, 0));  // fieldsRef and the zero tail words
+    EXPECT_STREQ(reinterpret_cast<const char*>(body.data() + c.poolStart), c.firstText);
+  }
 }
 
 TEST(BuiltinTemplates, KeepTheRulesReadersRelyOn) {

@@ -45,7 +45,10 @@ Bytes build(const TemplateLayout& layout, const TemplateWindow& window) {
 const TemplateWindow WINDOW{{0x0102, 0x0304, 0x0506}, 12, 40, {7, 8, 9, -1}};
 
 TemplateLayout layoutOf(std::span<const FieldDesc> fields) {
-  return {{-2, UserDefinedTemplate, 0}, static_cast<int16_t>(fields.size()), fields.data(), {1, 2, 3, 4, 5, 6, 7}};
+  return {{-2, UserDefinedTemplate, 0},
+          static_cast<int16_t>(fields.size()),
+          fields.data(),
+          {1, 2, 3, 4, 5, 6, 7}};
 }
 
 // One field of each kind, named and unnamed, and one with null strings.
