@@ -94,38 +94,50 @@ TEST_F(GuardedBlockTest, LargerRequestsAreRefusedWithoutAskingTheHeap) {
   EXPECT_EQ(sys.allocationCount(), 0);
 }
 
-TEST_F(GuardedBlockTest, WriteOneBytePastTheBodyIsReportedAndReleased) {
-  uint8_t* body = allocGuarded(sys, 10);
-  ASSERT_NE(body, nullptr);
-  body[10] = 0x41;
-  const std::string expected = releaseLine("bad trailing marker", body);
-  EXPECT_EQ(releaseGuarded(sys, body), 0);
-  EXPECT_EQ(sys.out(), expected);
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-}
+using Release = int16_t (*)(Platform&, uint8_t*);
 
-TEST_F(GuardedBlockTest, DamagedLeadMarkerWithIntactSizeIsReportedAndReleased) {
-  uint8_t* body = allocGuarded(sys, 10);
-  ASSERT_NE(body, nullptr);
-  body[-4] = 0x00;
-  const std::string expected = releaseLine("bad leading marker", body);
-  EXPECT_EQ(releaseGuarded(sys, body), 0);
-  EXPECT_EQ(sys.out(), expected);
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-}
+// Bytes of a 10-byte block written over, by offset from the body: -4 and -3
+// are the leading marker, -2 the size, 10 the trailing marker.
+struct Damage {
+  int offset;
+  uint8_t value;
+};
 
-// The trailing marker is looked for where the heap's block ends, so a
-// damaged lead marker does not hide it.
-TEST_F(GuardedBlockTest, BothMarkersDamagedAreReportedTrailingFirst) {
-  uint8_t* body = allocGuarded(sys, 10);
-  ASSERT_NE(body, nullptr);
-  body[-3] = 0x00;
-  body[10] = 0x00;
-  const std::string expected =
-      releaseLine("bad trailing marker", body) + releaseLine("bad leading marker", body);
-  EXPECT_EQ(releaseGuarded(sys, body), 0);
-  EXPECT_EQ(sys.out(), expected);
-  EXPECT_EQ(sys.liveBlocks(), 0u);
+// Damage the markers detect, released either way. The marker checks never
+// stop a release: only a refusal by the heap keeps the block.
+TEST(GuardedBlockRelease, DamageIsReportedAndTheBlockStillGoesBack) {
+  struct {
+    const char* what;
+    std::vector<Damage> damage;
+    Release release;
+    std::vector<const char*> lines;
+    int16_t result;
+    size_t liveAfter;
+  } cases[] = {
+      {"one byte written past the body", {{10, 0x41}}, releaseGuarded, {"bad trailing marker"},
+       0, 0},
+      {"leading marker, size intact", {{-4, 0x00}}, releaseGuarded, {"bad leading marker"}, 0, 0},
+      // The trailing marker is looked for where the heap's block ends, so a
+      // damaged lead marker does not hide it.
+      {"both markers, trailing first", {{-3, 0x00}, {10, 0x00}}, releaseGuarded,
+       {"bad trailing marker", "bad leading marker"}, 0, 0},
+      {"restamped: trailing damage hidden", {{10, 0x00}}, restampAndRelease, {}, 0, 0},
+      {"restamped: leading damage still said", {{-3, 0x00}, {10, 0x00}}, restampAndRelease,
+       {"bad leading marker"}, 0, 0},
+      {"restamped: the heap's refusal still said", {{-2, 0x10}, {10, 0x00}}, restampAndRelease,
+       {"not allocated"}, -1, 1},
+  };
+  for (const auto& c : cases) {
+    FakePlatform sys;
+    uint8_t* body = allocGuarded(sys, 10);
+    ASSERT_NE(body, nullptr) << c.what;
+    for (const Damage& d : c.damage) body[d.offset] = d.value;
+    std::string expected;
+    for (const char* line : c.lines) expected += releaseLine(line, body);
+    EXPECT_EQ(c.release(sys, body), c.result) << c.what;
+    EXPECT_EQ(sys.out(), expected) << c.what;
+    EXPECT_EQ(sys.liveBlocks(), c.liveAfter) << c.what;
+  }
 }
 
 // A damaged size: the heap refuses the block, which stays live. The sizes
@@ -202,48 +214,15 @@ TEST_F(GuardedBlockTest, HeapBlockTooSmallForAHeadIsLeftUntouched) {
   EXPECT_TRUE(sys.release(block, GUARD_OVERHEAD - 1));
 }
 
-TEST_F(GuardedBlockTest, ReleaseOfNull) {
-  EXPECT_EQ(releaseGuarded(sys, nullptr), -1);
-  EXPECT_EQ(sys.out(), "Memory return pointer is NULL\n");
+TEST(GuardedBlockRelease, OfNullIsSaidAndRefused) {
+  for (Release release : {releaseGuarded, restampAndRelease}) {
+    FakePlatform sys;
+    EXPECT_EQ(release(sys, nullptr), -1);
+    EXPECT_EQ(sys.out(), "Memory return pointer is NULL\n");
+  }
 }
 
 TEST_F(GuardedBlockTest, SizeOfNull) { EXPECT_EQ(guardedBlockSize(sys, nullptr), GUARD_OVERHEAD); }
-
-TEST_F(GuardedBlockTest, RestampHidesTrailingDamage) {
-  uint8_t* body = allocGuarded(sys, 10);
-  ASSERT_NE(body, nullptr);
-  body[10] = 0x00;
-  EXPECT_EQ(restampAndRelease(sys, body), 0);
-  EXPECT_EQ(sys.out(), "");
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-}
-
-TEST_F(GuardedBlockTest, RestampStillReportsLeadingDamage) {
-  uint8_t* body = allocGuarded(sys, 10);
-  ASSERT_NE(body, nullptr);
-  body[-3] = 0x00;
-  body[10] = 0x00;
-  const std::string expected = releaseLine("bad leading marker", body);
-  EXPECT_EQ(restampAndRelease(sys, body), 0);
-  EXPECT_EQ(sys.out(), expected);
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-}
-
-TEST_F(GuardedBlockTest, RestampStillReportsHeapRefusal) {
-  uint8_t* body = allocGuarded(sys, 10);
-  ASSERT_NE(body, nullptr);
-  body[-2] = 0x10;
-  body[10] = 0x00;
-  const std::string expected = releaseLine("not allocated", body);
-  EXPECT_EQ(restampAndRelease(sys, body), -1);
-  EXPECT_EQ(sys.out(), expected);
-  EXPECT_EQ(sys.liveBlocks(), 1u);
-}
-
-TEST_F(GuardedBlockTest, RestampOfNull) {
-  EXPECT_EQ(restampAndRelease(sys, nullptr), -1);
-  EXPECT_EQ(sys.out(), "Memory return pointer is NULL\n");
-}
 
 TEST_F(GuardedBlockTest, ErrorLineFillsItsPlaceholder) {
   printErrorLine(sys, "plain message");
