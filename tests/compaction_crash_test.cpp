@@ -8,16 +8,15 @@
 
 #include "common/compaction_journal.h"
 #include "common/record.h"
-#include "sweep/sweep_file.h"
 #include "tests/crash_simulator.h"
-#include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/sweep_again.h"
 
 namespace fv::test {
 namespace {
 
-const std::string DB = "F.FVD";
+const std::string DB = FAKE_FILE;
 
 struct Layout {
   const char* name;
@@ -89,32 +88,23 @@ std::vector<Layout> layouts() {
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
-struct Compaction {
-  Bytes result;
-  std::vector<FileChange> changes;
-};
-
-Compaction compactLogged(const Bytes& before) {
-  FakePlatform sys;
-  sys.addFile(DB, before);
-  sys.logChanges();
-  MatchInfo match;
-  match.name = match.path = DB;
-  sweepFile(sys, SwitchFlags{}, match);
-  EXPECT_FALSE(sys.hasFile(journalPathFor(DB)));
-  return {sys.file(DB), sys.changes()};
+// A compaction that nothing stops, with the log of its changes.
+FakeRun compactLogged(const Bytes& before) {
+  FakeRun run = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+  EXPECT_FALSE(run.has(journalPathFor(DB)));
+  return run;
 }
 
 class CompactionCrash : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(CompactionCrash, NextRunLeavesTheBytesOfAnUninterruptedCompaction) {
   const Bytes& before = GetParam().file;
-  Compaction clean = compactLogged(before);
-  ASSERT_NE(clean.result, before) << "the layout gives compaction nothing to do";
+  FakeRun clean = compactLogged(before);
+  ASSERT_NE(clean.file(), before) << "the layout gives compaction nothing to do";
   std::vector<CrashState> states = crashStates({{DB, before}}, clean.changes, 2026);
   for (const CrashState& state : states) {
     NextRun next = sweepAgain(state.files, DB);
-    ASSERT_EQ(next.file, clean.result) << state.what << "\n" << next.out;
+    ASSERT_EQ(next.file, clean.file()) << state.what << "\n" << next.out;
     ASSERT_FALSE(next.journalLeft) << state.what << "\n" << next.out;
   }
 }
@@ -127,13 +117,13 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CompactionCrash, ::testing::ValuesIn(layouts()
 // be able to show it.
 TEST(CompactionCrash, SimulatorFindsTheLossWhenTheJournalIsDropped) {
   Bytes before = layouts()[3].file;
-  Compaction clean = compactLogged(before);
+  FakeRun clean = compactLogged(before);
   std::vector<FileChange> withoutJournal;
   for (const FileChange& c : clean.changes)
     if (c.path == DB) withoutJournal.push_back(c);
   int lost = 0;
   for (const CrashState& state : crashStates({{DB, before}}, withoutJournal, 7))
-    if (sweepAgain(state.files, DB).file != clean.result) ++lost;
+    if (sweepAgain(state.files, DB).file != clean.file()) ++lost;
   EXPECT_GT(lost, 0);
 }
 

@@ -7,8 +7,8 @@
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
 #include "sweep/record_handlers.h"
-#include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {
@@ -152,16 +152,12 @@ TEST(KeyRecords, CalendarKeysAndUnreadableKeys) {
        false, "KEY: 0002  id:0001 len:0004 \"AB\"\n"},
   };
   for (const auto& c : cases) {
-    FakePlatform sys;
-    sys.addFile("K.FVD", c.file);
     SwitchFlags flags;
     flags.quiet = c.quiet;
     flags.compact = false;
-    MatchInfo match;
-    match.name = match.path = "K.FVD";
-    sweepFile(sys, flags, match);
-    size_t typeLineEnd = sys.out().find('\n', sys.out().find("Type:"));
-    EXPECT_EQ(sys.out().substr(typeLineEnd + 1, c.lines.size()), c.lines) << c.what;
+    std::string out = sweepOnFake({{FAKE_FILE, c.file}}, flags).out;
+    size_t typeLineEnd = out.find('\n', out.find("Type:"));
+    EXPECT_EQ(out.substr(typeLineEnd + 1, c.lines.size()), c.lines) << c.what;
   }
 }
 

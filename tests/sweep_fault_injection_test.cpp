@@ -4,13 +4,11 @@
 // way the next run leaves the bytes of a compaction that nothing failed.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
-#include "sweep/sweep_file.h"
-#include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"
 #include "tests/sweep_again.h"
@@ -45,71 +43,46 @@ std::vector<RecordSpec> keptRecords(const Bytes& file) {
   return kept;
 }
 
-struct Outcome {
-  std::string out;
-  std::map<std::string, Bytes> files;
-  long operations;
-  const Bytes& file() const { return files.at("F.FVD"); }
-  bool journalLeft() const { return files.count(".F.FVD.fvj") != 0; }
-};
-
-Outcome sweep(const Bytes& before, std::vector<long> failing, uint32_t shortWrite, bool listing) {
-  FakePlatform sys;
-  sys.addFile("F.FVD", before);
-  sys.setShortWriteBytes(shortWrite);
-  for (long n : failing) sys.failOperation(n);
+// Quiet, or listing every record and body.
+SwitchFlags flagsFor(bool listing) {
   SwitchFlags flags;
   flags.quiet = !listing;
   flags.dumpBaseData = listing;
   flags.dumpTemplates = listing;
-  MatchInfo match;
-  match.name = match.path = "F.FVD";
-  sweepFile(sys, flags, match);
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-  return {sys.out(), sys.snapshot(), sys.operationCount()};
+  return flags;
 }
 
-void checkNothingLost(const Bytes& before, const Bytes& compacted, const Outcome& o,
-                      const std::string& what) {
+// `o` is the run with faults; `compacted`, what the run without them left.
+void checkNothingLost(const Bytes& before, const Bytes& compacted, const FakeRun& o) {
   // A file whose end or header record cannot be read is refused, and left alone.
   if (o.out == "F.FVD is not a Folvex file\n" ||
       o.out.starts_with("** finding the end of F.FVD failed - error code:")) {
-    EXPECT_EQ(o.file(), before) << what;
+    EXPECT_EQ(o.file(), before);
     return;
   }
-  EXPECT_NE(o.out.find("Total Records: "), std::string::npos) << what;
-  EXPECT_NE(o.out.find("** "), std::string::npos) << what << "\n" << o.out;
-  if (!o.journalLeft()) {
+  EXPECT_NE(o.out.find("Total Records: "), std::string::npos);
+  EXPECT_NE(o.out.find("** "), std::string::npos) << o.out;
+  if (!o.has(".F.FVD.fvj")) {
     // A damaged end stays where compaction stopped before it.
     if (readStream(before).endsCleanly) {
-      EXPECT_TRUE(readStream(o.file()).endsCleanly) << what << "\n" << o.out;
+      EXPECT_TRUE(readStream(o.file()).endsCleanly) << o.out;
     }
-    EXPECT_EQ(keptRecords(o.file()), keptRecords(before)) << what << "\n" << o.out;
+    EXPECT_EQ(keptRecords(o.file()), keptRecords(before)) << o.out;
   }
-  NextRun next = sweepAgain(o.files, "F.FVD");
-  EXPECT_EQ(next.file, compacted) << what << "\n" << o.out << next.out;
-  EXPECT_FALSE(next.journalLeft) << what;
+  NextRun next = sweepAgain(o.files, FAKE_FILE);
+  EXPECT_EQ(next.file, compacted) << o.out << next.out;
+  EXPECT_FALSE(next.journalLeft);
 }
 
 TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
   long runs = 0;
   for (const Bytes& before : fixtures()) {
     for (bool listing : {false, true}) {
-      Outcome clean = sweep(before, {}, 0, listing);
-      long total = clean.operations;
-      for (long n = 1; n <= total; ++n) {
-        for (uint32_t shortWrite : {0u, 7u, 34u}) {
-          for (long faults : {1L, 2L}) {
-            std::vector<long> failing{n};
-            if (faults == 2) failing.push_back(n + 1);
-            std::string what = "fault at " + std::to_string(n) + " x" + std::to_string(faults) +
-                               " short " + std::to_string(shortWrite);
-            checkNothingLost(before, clean.file(), sweep(before, failing, shortWrite, listing),
-                             what);
-            ++runs;
-          }
-        }
-      }
+      const SwitchFlags flags = flagsFor(listing);
+      const FakeRun clean = sweepOnFake({{FAKE_FILE, before}}, flags);
+      runs += forEverySingleAndDoubleFault(clean.operations, {0, 7, 34}, [&](const Faults& faults) {
+        checkNothingLost(before, clean.file(), sweepOnFake({{FAKE_FILE, before}}, flags, faults));
+      });
     }
   }
   EXPECT_GT(runs, 100);

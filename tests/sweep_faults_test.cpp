@@ -3,8 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/record.h"
-#include "sweep/sweep_file.h"
-#include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"
 
@@ -22,20 +21,6 @@ Bytes fileOf(std::initializer_list<RecordSpec> records) {
   return w.bytes();
 }
 
-struct Sweep {
-  FakePlatform sys;
-  SwitchFlags flags;
-
-  explicit Sweep(const Bytes& file) { sys.addFile("DATA.FVD", file); }
-  std::string run() {
-    MatchInfo match;
-    match.name = match.path = "DATA.FVD";
-    sweepFile(sys, flags, match);
-    return sys.out();
-  }
-  const Bytes& file() { return sys.file("DATA.FVD"); }
-};
-
 void expectKept(const Bytes& file, const std::vector<RecordSpec>& kept) {
   StreamContents stream = readStream(file);
   EXPECT_TRUE(stream.endsCleanly);
@@ -44,14 +29,14 @@ void expectKept(const Bytes& file, const std::vector<RecordSpec>& kept) {
 
 TEST(SweepFaults, FailedWriteStopsCompactionAndKeepsEveryRecord) {
   for (uint32_t shortBytes : {0u, 5u}) {
-    Sweep s(fileOf({A, F, B, C}));
-    s.sys.setShortWriteBytes(shortBytes);
-    s.sys.failNthOf("DATA.FVD", FileOp::Write, 1);  // B and C, which move together at the end
-    std::string out = s.run();
-    EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
-                       "** write failed at 000048 - error code:5; compaction stopped **\n"
-                       "** File not compressed: compaction stopped at 000068 **\n"),
-              std::string::npos) << out;
+    FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {}, [&](FakePlatform& sys) {
+      sys.setShortWriteBytes(shortBytes);
+      sys.failNthOf(FAKE_FILE, FileOp::Write, 1);  // B and C, which move together at the end
+    });
+    EXPECT_NE(s.out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                         "** write failed at 000048 - error code:5; compaction stopped **\n"
+                         "** File not compressed: compaction stopped at 000068 **\n"),
+              std::string::npos) << s.out;
     EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
     expectKept(s.file(), {A, B, C});
   }
@@ -63,11 +48,11 @@ TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
   const RecordSpec smallFree{Free, Bytes(4, 0), 5};
   const RecordSpec big{Base, Bytes(40, 'b'), 6};
   Bytes before = fileOf({smallFree, big});
-  Sweep s(before);
-  s.sys.setShortWriteBytes(30);  // past the 16 bytes of the gap
-  s.sys.failNthOf("DATA.FVD", FileOp::Write, 1);
-  std::string out = s.run();
-  EXPECT_NE(out.find("** write failed at 000030"), std::string::npos) << out;
+  FakeRun s = sweepOnFake({{FAKE_FILE, before}}, {}, [](FakePlatform& sys) {
+    sys.setShortWriteBytes(30);  // past the 16 bytes of the gap
+    sys.failNthOf(FAKE_FILE, FileOp::Write, 1);
+  });
+  EXPECT_NE(s.out.find("** write failed at 000030"), std::string::npos) << s.out;
   EXPECT_EQ(s.file().size(), before.size());
   expectKept(s.file(), {big});
 }
@@ -78,14 +63,15 @@ TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
 TEST(SweepFaults, ShortBatchWritePutsBackEveryRunItReached) {
   const RecordSpec smallFree{Free, Bytes(4, 0), 5};
   const RecordSpec dropped{9, Bytes(8, 9), 6};
-  Sweep s(fileOf({smallFree, A, dropped, B, C}));
-  s.sys.setShortWriteBytes(60);  // from 000030 over A at 000040 and the record at 000058
-  s.sys.failNthOf("DATA.FVD", FileOp::Write, 1);
-  std::string out = s.run();
-  EXPECT_NE(out.find("** write failed at 000030 - error code:5; compaction stopped **\n"
-                     "** File not compressed: compaction stopped at 000040 **\n"),
-            std::string::npos) << out;
-  EXPECT_EQ(s.file().size(), fileOf({smallFree, A, dropped, B, C}).size());
+  const Bytes before = fileOf({smallFree, A, dropped, B, C});
+  FakeRun s = sweepOnFake({{FAKE_FILE, before}}, {}, [](FakePlatform& sys) {
+    sys.setShortWriteBytes(60);  // from 000030 over A at 000040 and the record at 000058
+    sys.failNthOf(FAKE_FILE, FileOp::Write, 1);
+  });
+  EXPECT_NE(s.out.find("** write failed at 000030 - error code:5; compaction stopped **\n"
+                       "** File not compressed: compaction stopped at 000040 **\n"),
+            std::string::npos) << s.out;
+  EXPECT_EQ(s.file().size(), before.size());
   expectKept(s.file(), {A, B, C});
   StreamContents stream = readStream(s.file());
   ASSERT_EQ(stream.records.size(), 5u);
@@ -95,13 +81,12 @@ TEST(SweepFaults, ShortBatchWritePutsBackEveryRunItReached) {
 }
 
 TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
-  Sweep s(fileOf({A, F, B, C}));
-  s.sys.failNth(FileOp::Read, 6);  // C's header
-  std::string out = s.run();
-  EXPECT_NE(out.find("** WARNING: -1 bytes not read **\n"
-                     "Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
-                     "** File not compressed: compaction stopped at 000079 **\n"),
-            std::string::npos) << out;
+  FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {},
+                          [](FakePlatform& sys) { sys.failNth(FileOp::Read, 6); });  // C's header
+  EXPECT_NE(s.out.find("** WARNING: -1 bytes not read **\n"
+                       "Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                       "** File not compressed: compaction stopped at 000079 **\n"),
+            std::string::npos) << s.out;
   EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
   expectKept(s.file(), {A, B, C});
   // B moved down, the gap behind it became free space.
@@ -109,12 +94,12 @@ TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
 }
 
 TEST(SweepFaults, FailedRunReadLeavesTheRecordsInPlace) {
-  Sweep s(fileOf({A, F, B, C}));
-  s.sys.failNth(FileOp::Read, 7);  // B and C, read again to be moved together
-  std::string out = s.run();
-  EXPECT_NE(out.find("** read failed at 000068 - error code:5; compaction stopped **\n"),
-            std::string::npos) << out;
-  EXPECT_NE(out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"),
+  FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {}, [](FakePlatform& sys) {
+    sys.failNth(FileOp::Read, 7);  // B and C, read again to be moved together
+  });
+  EXPECT_NE(s.out.find("** read failed at 000068 - error code:5; compaction stopped **\n"),
+            std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"),
             std::string::npos);
   EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
   expectKept(s.file(), {A, B, C});
@@ -135,15 +120,12 @@ TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
   FixtureWriter compacted(100, "FAULTS");
   for (const RecordSpec& r : large) compacted.record(r);
 
-  Sweep clean(w.bytes());
-  clean.run();
-  EXPECT_EQ(clean.file(), compacted.bytes());
+  EXPECT_EQ(sweepOnFake({{FAKE_FILE, w.bytes()}}).file(), compacted.bytes());
 
-  Sweep s(w.bytes());
-  s.sys.failNthOf("DATA.FVD", FileOp::Write, 2);
-  std::string out = s.run();
-  EXPECT_NE(out.find("** write failed at 03A9E0 - error code:5; compaction stopped **\n"),
-            std::string::npos) << out;
+  FakeRun s = sweepOnFake({{FAKE_FILE, w.bytes()}}, {},
+                          [](FakePlatform& sys) { sys.failNthOf(FAKE_FILE, FileOp::Write, 2); });
+  EXPECT_NE(s.out.find("** write failed at 03A9E0 - error code:5; compaction stopped **\n"),
+            std::string::npos) << s.out;
   expectKept(s.file(), large);
   StreamContents stream = readStream(s.file());
   ASSERT_EQ(stream.records.size(), 6u);
@@ -152,49 +134,45 @@ TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
 }
 
 TEST(SweepFaults, FailedCutTurnsTheTailIntoFreeRecords) {
-  Sweep s(fileOf({A, F, B, C}));
-  s.sys.failEvery(FileOp::Cut);
-  std::string out = s.run();
-  EXPECT_NE(out.find("** cutting the file failed at 00006C - error code:5 **\n"
-                     "** cutting the file failed at 00006C - error code:5 **\n"
-                     "** cutting the file failed at 00006C - error code:5 **\n"),
-            std::string::npos) << out;
-  EXPECT_EQ(out.find("File compressed"), std::string::npos);
+  FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {},
+                          [](FakePlatform& sys) { sys.failEvery(FileOp::Cut); });
+  EXPECT_NE(s.out.find("** cutting the file failed at 00006C - error code:5 **\n"
+                       "** cutting the file failed at 00006C - error code:5 **\n"
+                       "** cutting the file failed at 00006C - error code:5 **\n"),
+            std::string::npos) << s.out;
+  EXPECT_EQ(s.out.find("File compressed"), std::string::npos);
   expectKept(s.file(), {A, B, C});
 }
 
 TEST(SweepFaults, PassingFailuresOfTheCutAreTriedAgain) {
-  Sweep s(fileOf({A, F, B, C}));
-  s.sys.failNth(FileOp::Cut, 1);
-  std::string out = s.run();
-  EXPECT_NE(out.find("** cutting the file failed at 00006C - error code:5 **\n"
-                     "File compressed: 32 bytes saved\n"),
-            std::string::npos) << out;
+  FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {},
+                          [](FakePlatform& sys) { sys.failNth(FileOp::Cut, 1); });
+  EXPECT_NE(s.out.find("** cutting the file failed at 00006C - error code:5 **\n"
+                       "File compressed: 32 bytes saved\n"),
+            std::string::npos) << s.out;
   EXPECT_EQ(s.file(), fileOf({A, B, C}));
 }
 
 // Without memory for the batch or any body the records still move, one by
-// one through a small buffer piece by piece; a key without a buffer says so
-// even in quiet mode.
+// one through a small buffer piece by piece, and give back what they took;
+// a key without a buffer says so even in quiet mode.
 TEST(SweepFaults, RecordsMoveWithoutMemory) {
   const RecordSpec large{Base, Bytes(9000, 'L'), 7};
   const RecordSpec key{Key, textBytes("KEY"), 8};
-  Sweep s(fileOf({F, large, key, F}));
-  s.sys.setHeapLimit(0);
-  std::string out = s.run();
-  EXPECT_NE(out.find(" ** no memory available for key for id:0008**\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("File compressed: 64 bytes saved\n"), std::string::npos) << out;
+  FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({F, large, key, F})}}, {},
+                          [](FakePlatform& sys) { sys.setHeapLimit(0); });
+  EXPECT_NE(s.out.find(" ** no memory available for key for id:0008**\n"), std::string::npos)
+      << s.out;
+  EXPECT_NE(s.out.find("File compressed: 64 bytes saved\n"), std::string::npos) << s.out;
   EXPECT_EQ(s.file(), fileOf({large, key}));
-  EXPECT_EQ(s.sys.liveBlocks(), 0u);
 }
 
+// The run on the fake checks that every block went back.
 TEST(SweepFaults, BuffersAreReleasedRecordByRecord) {
-  Sweep s(fileOf({A, F, B, C}));
-  s.flags.quiet = false;
-  s.flags.dumpBaseData = true;
-  s.run();
-  EXPECT_EQ(s.sys.liveBlocks(), 0u);
-  EXPECT_GE(s.sys.allocationCount(), 4);
+  SwitchFlags flags;
+  flags.quiet = false;
+  flags.dumpBaseData = true;
+  EXPECT_GE(sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, flags).allocations, 4);
 }
 
 }  // namespace

@@ -5,13 +5,10 @@
 
 #include <csignal>
 #include <string>
-#include <vector>
 
-#include "common/compaction_journal.h"
 #include "common/record.h"
 #include "sweep/sweep_command.h"
-#include "sweep/sweep_file.h"
-#include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"
 #include "tests/sweep_again.h"
@@ -19,7 +16,7 @@
 namespace fv::test {
 namespace {
 
-const std::string DB = "F.FVD";
+const std::string DB = FAKE_FILE;
 const std::string JOURNAL = ".F.FVD.fvj";
 
 // Free space spread over several batches' worth of records.
@@ -33,40 +30,19 @@ Bytes spreadOut() {
   return w.bytes();
 }
 
-struct Outcome {
-  std::string out;
-  std::map<std::string, Bytes> files;
-  long operations = 0;
-};
-
-template <typename Setup>
-Outcome sweep(const std::map<std::string, Bytes>& files, Setup setup, SwitchFlags flags = {}) {
-  FakePlatform sys;
-  for (const auto& [path, bytes] : files) sys.addFile(path, bytes);
-  setup(sys);
-  MatchInfo match;
-  match.name = match.path = DB;
-  sweepFile(sys, flags, match);
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-  return {sys.out(), sys.snapshot(), sys.operationCount()};
-}
-
-Outcome sweep(const std::map<std::string, Bytes>& files, SwitchFlags flags = {}) {
-  return sweep(files, [](FakePlatform&) {}, flags);
-}
-
-bool says(const Outcome& run, const std::string& text) { return run.out.find(text) != std::string::npos; }
+bool says(const FakeRun& run, const std::string& text) { return run.out.find(text) != std::string::npos; }
 
 TEST(SweepInterruption, AStopAtAnyOperationLeavesASoundFileThatTheNextRunFinishes) {
   const Bytes before = spreadOut();
-  const Outcome clean = sweep({{DB, before}});
-  const Bytes& compacted = clean.files.at(DB);
+  const FakeRun clean = sweepOnFake({{DB, before}});
+  const Bytes& compacted = clean.file();
   int leftAsItWas = 0, partlyCompressed = 0, finished = 0;
-  for (long n = 1; n <= clean.operations; ++n) {
-    Outcome run = sweep({{DB, before}}, [n](FakePlatform& sys) { sys.requestStopAtOperation(n, SIGTERM); });
+  forEveryOperation(clean.operations, [&](long n) {
+    FakeRun run = sweepOnFake({{DB, before}}, {},
+                              [n](FakePlatform& sys) { sys.requestStopAtOperation(n, SIGTERM); });
     std::string what = "stop at operation " + std::to_string(n) + "\n" + run.out;
-    const Bytes& file = run.files.at(DB);
-    ASSERT_FALSE(run.files.count(JOURNAL)) << what;
+    const Bytes& file = run.file();
+    ASSERT_FALSE(run.has(JOURNAL)) << what;
     if (says(run, "** Interrupted: F.FVD left as it was **\n")) {
       ++leftAsItWas;
       ASSERT_EQ(file, before) << what;
@@ -81,12 +57,12 @@ TEST(SweepInterruption, AStopAtAnyOperationLeavesASoundFileThatTheNextRunFinishe
       ++finished;
       ASSERT_EQ(run.out, clean.out) << what;
       ASSERT_EQ(file, compacted) << what;
-      continue;
+      return;
     }
     ASSERT_FALSE(says(run, "Total Records")) << what;
     NextRun next = sweepAgain(run.files, DB);
     ASSERT_EQ(next.file, compacted) << what << next.out;
-  }
+  });
   EXPECT_GT(leftAsItWas, 0);
   EXPECT_GT(partlyCompressed, 0);
   EXPECT_GT(finished, 0);
@@ -94,7 +70,7 @@ TEST(SweepInterruption, AStopAtAnyOperationLeavesASoundFileThatTheNextRunFinishe
 
 TEST(SweepInterruption, AStopWhileAFileIsFinishedSweepsNoFurtherFile) {
   Bytes before = spreadOut();
-  long operations = sweep({{DB, before}}).operations;
+  long operations = sweepOnFake({{DB, before}}).operations;
   FakePlatform sys;
   sys.addFile("A.FVD", before);
   sys.addFile("B.FVD", before);
@@ -116,51 +92,53 @@ TEST(SweepInterruption, AJournalThatCannotBeMadeLeavesTheFileAsItWas) {
   for (const Case& c : {Case{FileOp::Create, "** couldn't make the journal .F.FVD.fvj - error code:"},
                         Case{FileOp::SyncFolder, "** couldn't make the journal .F.FVD.fvj durable; "
                                                  "F.FVD left as it was **\n"}}) {
-    Outcome run = sweep({{DB, before}}, [&](FakePlatform& sys) { sys.failNthOf(JOURNAL, c.op, 1); });
+    FakeRun run =
+        sweepOnFake({{DB, before}}, {}, [&](FakePlatform& sys) { sys.failNthOf(JOURNAL, c.op, 1); });
     EXPECT_TRUE(says(run, c.says)) << run.out;
     EXPECT_TRUE(says(run, "Total Records")) << run.out;
     EXPECT_FALSE(says(run, "File compressed")) << run.out;
-    EXPECT_EQ(run.files, (std::map<std::string, Bytes>{{DB, before}}));
+    EXPECT_EQ(run.files, (Files{{DB, before}}));
   }
 }
 
 // A sync that fails ahead of a checkpoint leaves the journal for the next run.
-std::map<std::string, Bytes> pendingCompaction(const Bytes& before) {
-  Outcome failed = sweep({{DB, before}}, [](FakePlatform& sys) { sys.failNthOf(DB, FileOp::Sync, 1); });
-  EXPECT_TRUE(failed.files.count(JOURNAL)) << failed.out;
+Files pendingCompaction(const Bytes& before) {
+  FakeRun failed =
+      sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.failNthOf(DB, FileOp::Sync, 1); });
+  EXPECT_TRUE(failed.has(JOURNAL)) << failed.out;
   return failed.files;
 }
 
 TEST(SweepInterruption, AnUnfinishedCompactionIsFinishedFirstAndOnlyWithoutC) {
   const Bytes before = spreadOut();
-  const Outcome clean = sweep({{DB, before}});
-  const std::map<std::string, Bytes> pending = pendingCompaction(before);
+  const FakeRun clean = sweepOnFake({{DB, before}});
+  const Files pending = pendingCompaction(before);
 
   SwitchFlags listOnly;
   listOnly.compact = false;
-  Outcome refused = sweep(pending, listOnly);
+  FakeRun refused = sweepOnFake(pending, listOnly);
   EXPECT_EQ(refused.out, "** F.FVD has an unfinished compaction; run fvsweep on it without -c to "
                          "finish it **\n");
   EXPECT_EQ(refused.files, pending);
 
-  Outcome resumed = sweep(pending);
+  FakeRun resumed = sweepOnFake(pending);
   EXPECT_TRUE(resumed.out.starts_with("Finishing the interrupted compaction of F.FVD\n")) << resumed.out;
-  EXPECT_EQ(resumed.files, (std::map<std::string, Bytes>{{DB, clean.files.at(DB)}}));
+  EXPECT_EQ(resumed.files, (Files{{DB, clean.file()}}));
 }
 
 TEST(SweepInterruption, AJournalThatDoesNotFitTheFileLeavesBothAlone) {
-  std::map<std::string, Bytes> pending = pendingCompaction(spreadOut());
+  Files pending = pendingCompaction(spreadOut());
   pending[DB].resize(pending[DB].size() + 12);
-  Outcome run = sweep(pending);
+  FakeRun run = sweepOnFake(pending);
   EXPECT_EQ(run.out, "** the journal .F.FVD.fvj does not fit F.FVD; both left alone **\n");
   EXPECT_EQ(run.files, pending);
 }
 
 TEST(SweepInterruption, AJournalWithoutAWholeCheckpointIsDroppedAndTheFileCompacted) {
   const Bytes before = spreadOut();
-  const Outcome clean = sweep({{DB, before}});
+  const FakeRun clean = sweepOnFake({{DB, before}});
   for (const Bytes& journal : {Bytes{}, Bytes(40, 0xAB)}) {
-    Outcome run = sweep({{DB, before}, {JOURNAL, journal}});
+    FakeRun run = sweepOnFake({{DB, before}, {JOURNAL, journal}});
     EXPECT_EQ(run.out, clean.out);
     EXPECT_EQ(run.files, clean.files);
   }
@@ -169,9 +147,10 @@ TEST(SweepInterruption, AJournalWithoutAWholeCheckpointIsDroppedAndTheFileCompac
 TEST(SweepInterruption, AFileHeldByAnotherProgramIsLeftAlone) {
   const Bytes before = spreadOut();
   for (OpenMode held : {OpenMode::ReadWrite, OpenMode::ReadOnly}) {
-    Outcome run = sweep({{DB, before}}, [&](FakePlatform& sys) { sys.holdElsewhere(DB, held); });
+    FakeRun run =
+        sweepOnFake({{DB, before}}, {}, [&](FakePlatform& sys) { sys.holdElsewhere(DB, held); });
     EXPECT_EQ(run.out, "F.FVD is in use by another program; left alone\n");
-    EXPECT_EQ(run.files.at(DB), before);
+    EXPECT_EQ(run.file(), before);
   }
 }
 
