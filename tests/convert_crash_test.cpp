@@ -9,15 +9,14 @@
 
 #include "common/builtin_templates.h"
 #include "common/record.h"
-#include "mend/convert_file.h"
 #include "tests/crash_simulator.h"
-#include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {
 namespace {
 
-const std::string DB = "F.FVD";
+const std::string DB = FAKE_FILE;
 
 struct Layout {
   const char* name;
@@ -54,32 +53,16 @@ std::vector<Layout> layouts() {
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
-struct Conversion {
-  std::string out;
-  Bytes result;
-  std::vector<FileChange> changes;
-};
-
-Conversion convert(const std::map<std::string, Bytes>& files, bool logged) {
-  FakePlatform sys;
-  for (const auto& [path, bytes] : files) sys.addFile(path, bytes);
-  if (logged) sys.logChanges();
-  MatchInfo match;
-  match.name = match.path = DB;
-  convertFile(sys, match);
-  return {sys.out(), sys.file(DB), sys.changes()};
-}
-
 class ConvertCrash : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(ConvertCrash, NextRunLeavesTheBytesOfAnUninterruptedConversion) {
   const Bytes& before = GetParam().file;
-  Conversion clean = convert({{DB, before}}, true);
+  FakeRun clean = convertOnFake({{DB, before}}, [](FakePlatform& sys) { sys.logChanges(); });
   ASSERT_NE(clean.out.find(" has been converted.\n"), std::string::npos) << clean.out;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
     for (const CrashState& state : crashStates({{DB, before}}, clean.changes, seed)) {
-      Conversion next = convert(state.files, false);
-      ASSERT_EQ(next.result, clean.result) << state.what << "\n" << next.out;
+      FakeRun next = convertOnFake(state.files);
+      ASSERT_EQ(next.file(), clean.file()) << state.what << "\n" << next.out;
     }
   }
 }
