@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/builtin_templates.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"
 #include "export/iso_stamp.h"
@@ -75,6 +76,21 @@ TEST(ExportColumns, EachRuleInTurnNamesAField) {
        {"Name", "Name 3", "Name 2"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names(c.form), c.expected) << c.what;
+}
+
+// Both built-in forms, as a file that was never converted is exported.
+TEST(ExportColumns, TheBuiltInFormsGetTheirNamesFromLabelsHeadingsHelpAndChoices) {
+  const std::vector<std::string> address{
+      "Person", "Company", "Address", "City,St", "ZIP",
+      "Home/Office/Data/Other", "Area Code", "Phone Number", "Ext",
+      "Home/Office/Data/Other 2", "Area Code 2", "Phone Number 2", "Ext 2",
+      "Home/Office/Data/Other 3", "Area Code 3", "Phone Number 3", "Ext 3", "Comments"};
+  const std::vector<std::string> messages{
+      "FOR", "WHO", "DATE", "TIME", "OF", "Home/Office/Data/Other", "Area Code", "Phone Number",
+      "Ext", "( ) TELEPHONED", "( ) RETURNED YOUR CALL", "( ) PLEASE CALL",
+      "( ) WILL CALL AGAIN", "( ) CAME TO SEE YOU", "( ) WANTS TO SEE YOU", "MESSAGE", "TAKEN BY"};
+  EXPECT_EQ(names(formFromLayout(addressTemplate.layout)), address);
+  EXPECT_EQ(names(formFromLayout(messagesTemplate.layout)), messages);
 }
 
 TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
