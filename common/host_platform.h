@@ -1,5 +1,6 @@
 // What the POSIX and the Win32 layer have alike: the buffers around every
-// database file they open, the heap with its sizes and standard output.
+// database file they open, the heap with its sizes, standard output, and
+// the packing of the stamps that the directory search reports.
 // Each layer adds its files, its folders, its clock and its signals.
 #pragma once
 
@@ -45,5 +46,10 @@ class HostPlatform : public Platform {
   OutputBuffer out_;
   SizedHeap heap_;
 };
+
+// The change stamps of a match from the local time of the change, packed
+// as the records' stamps are; both left 0 when the packed stamps cannot
+// hold that time (one before 1980, say).
+void stampMatch(const LocalTime& changed, MatchInfo& match);
 
 }  // namespace fv

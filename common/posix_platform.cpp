@@ -169,13 +169,14 @@ bool ownerMayWrite(int fd) {
   return ::fstat(fd, &st) == 0 && (st.st_mode & S_IWUSR) != 0;
 }
 
+LocalTime localTimeOf(const struct tm& local) {
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
 void stampsOf(time_t when, MatchInfo& match) {
   struct tm local;
-  if (::localtime_r(&when, &local) == nullptr || local.tm_year < 80) return;
-  match.date = static_cast<uint16_t>(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) |
-                                     local.tm_mday);
-  match.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) |
-                                     (local.tm_sec / 2));
+  if (::localtime_r(&when, &local) != nullptr) stampMatch(localTimeOf(local), match);
 }
 
 // Hidden names (a leading dot) and anything but a regular file never match.
@@ -284,8 +285,7 @@ class PosixPlatform final : public HostPlatform {
     time_t now = ::time(nullptr);
     struct tm local;
     ::localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+    return localTimeOf(local);
   }
 
   int stopRequested() override { return stopSignal; }

@@ -128,18 +128,17 @@ class Win32File final : public File {
   int error_ = 0;
 };
 
+LocalTime localTimeOf(const SYSTEMTIME& local) {
+  return {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
 // The change stamp in local time, with the rules of that day, as the POSIX
-// layer gives it; 0 for a time the packed stamps cannot hold.
+// layer gives it.
 void stampsOf(const FILETIME& written, MatchInfo& match) {
   SYSTEMTIME utc, local;
-  FILETIME localTime;
-  WORD date = 0, time = 0;
   if (::FileTimeToSystemTime(&written, &utc) &&
-      ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local) &&
-      ::SystemTimeToFileTime(&local, &localTime) &&
-      ::FileTimeToDosDateTime(&localTime, &date, &time)) {
-    match.date = date;
-    match.time = time;
+      ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    stampMatch(localTimeOf(local), match);
   }
 }
 
@@ -295,7 +294,7 @@ class Win32Platform final : public HostPlatform {
   LocalTime localTime() override {
     SYSTEMTIME now;
     ::GetLocalTime(&now);
-    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+    return localTimeOf(now);
   }
 
   int stopRequested() override { return static_cast<int>(stopEvent); }
