@@ -20,20 +20,40 @@ enum class OpenError { None, Missing, Refused, InUse };
 // File positions are 32-bit: a seek to a position outside 0 to this fails.
 constexpr int64_t MAX_FILE_POSITION = 0xFFFFFFFF;
 
-// An open file in binary mode. Each operation leaves its error code for
-// lastError(): 0 when it succeeded, also when a read came up short at the
-// end of the file.
+// An open file in binary mode, with the rules that the record walk and the
+// compaction build on. Each operation leaves the system's error code for
+// lastError(), which the tools print as it is: 0 when the operation
+// succeeded, also when a read came up short at the end of the file.
+//
+// The host layers hand out database files through BufferedFile: a seek
+// from the start or the current position, and a small read or write, then
+// cost no system call, so the walk may seek to every record it reads.
 class File {
  public:
   virtual ~File() = default;
-  // Up to n bytes: the count, 0 at the end of the file, -1 on failure.
+  // The n bytes from the position on, fewer only where the file ends: the
+  // count, 0 at the end or past it, -1 on failure. The position moves on by
+  // the count. A short count is the end of the file and nothing else: the
+  // walk takes a record header of 1 to 11 bytes for a damaged end, not for
+  // a read to try again, so a system that hands a file over in pieces is
+  // read until n bytes or the end have come (BufferedFile does so over the
+  // file beneath it). Reads see every byte written through this File
+  // before, also ones not yet gone out to the system.
   virtual int32_t read(uint8_t* buffer, uint32_t n) = 0;
-  // The count written, -1 on failure. A write never shortens the file.
+  // Puts the n bytes at the position and moves it past them: n, or on
+  // failure -1 or the count that got there. A failed write may have put
+  // down any part of its bytes, which the compaction keeps in mind when it
+  // puts records back. A write never shortens the file; one past the end
+  // leaves a gap that reads as zeros.
   virtual int32_t write(const uint8_t* data, uint32_t n) = 0;
-  // The new position, or -1. Positions are 32-bit; seeking past the end is
+  // The new position, or -1 with the position left as it was. Positions
+  // are 32-bit: a seek to a position below 0 or past MAX_FILE_POSITION
+  // fails, and so does a seek from the end of a file longer than that,
+  // which is how such a file is told apart. Seeking past the end is
   // allowed and a read there gives 0 bytes.
   virtual int64_t seek(int64_t offset, SeekOrigin origin) = 0;
-  // Cuts the file short so that its length becomes `length`.
+  // Cuts the file short so that its length becomes `length`; the position
+  // stays where it was. Nothing else makes a file shorter.
   virtual bool cut(uint32_t length) = 0;
   // Makes every byte written and the length durable, as far as the disk
   // keeps its word; false when that failed.
@@ -49,9 +69,9 @@ class File {
 // What the directory search reports of one matching file.
 struct MatchInfo {
   uint8_t attribute = 0;
-  uint16_t time = 0;  // DosTime of the last change
-  uint16_t date = 0;  // DosDate of the last change
-  uint32_t size = 0;
+  uint16_t time = 0;  // DosTime of the last change, 0 when it has none
+  uint16_t date = 0;  // DosDate of the last change, 0 when it has none
+  uint32_t size = 0;  // MAX_FILE_POSITION for a file longer than that
   std::string name;  // bare name, as the messages print it
   std::string path;  // the name inside the folder that was searched
 };
@@ -96,7 +116,11 @@ class Platform {
   // removed there stays made or removed.
   virtual bool syncFolderOf(const std::string& path) = 0;
 
-  // Normal files only: no folders, hidden or system files, or volume labels.
+  // Normal files only: no folders, hidden or system files, or volume
+  // labels. Every match is found when the search begins, and they come in
+  // the byte order of their names, whatever order the folder keeps: what
+  // the tools do in the folder meanwhile (a journal made and removed, a
+  // file cut short) neither adds a match nor takes one away.
   virtual std::unique_ptr<DirSearch> search(std::string_view pattern,
                                             uint8_t attributeMask) = 0;
 
