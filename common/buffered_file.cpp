@@ -160,6 +160,11 @@ bool BufferedFile::close() {
 // that is kept; the rest comes from the file underneath, after the pending
 // run has gone out if the part read would meet it, since the file does
 // not hold it yet.
+//
+// The file underneath may hand its bytes over in pieces: the block is
+// read until it is full or the file ends, so that a block short of its
+// size always ends where the file ends, and a read from it is short only
+// there.
 int32_t BufferedFile::fillFrom(int64_t position) {
   int64_t start = std::max<int64_t>(0, position - keepBehind_);
   int64_t kept = readStart_ <= start && start < readEnd_ ? readEnd_ - start : 0;
@@ -170,11 +175,17 @@ int32_t BufferedFile::fillFrom(int64_t position) {
                  static_cast<size_t>(kept));
   readStart_ = readEnd_ = 0;  // a failed read may leave anything in the block
   if (inner_->seek(from, SeekOrigin::Start) != from) return innerFailed();
-  int32_t got = inner_->read(readBlock_.get() + kept, static_cast<uint32_t>(blockSize_ - kept));
-  if (got < 0) return innerFailed();
+  auto want = static_cast<uint32_t>(blockSize_ - kept);
+  uint32_t got = 0;
+  while (got < want) {
+    int32_t piece = inner_->read(readBlock_.get() + kept + got, want - got);
+    if (piece < 0) return innerFailed();
+    if (piece == 0) break;
+    got += static_cast<uint32_t>(piece);
+  }
   readStart_ = start;
   readEnd_ = from + got;
-  return got;
+  return static_cast<int32_t>(got);
 }
 
 // The count is the file's own, a short one included.

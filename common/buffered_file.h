@@ -4,13 +4,15 @@
 // the same positions and counts, 0 bytes past the end, a file that only the
 // cut makes shorter, and the error code of the last operation.
 //
-// Reads come from one block read ahead around the position asked for. Small
-// writes that continue the previous write are gathered into one pending run
-// and go out as one write when the run is full, before the cut, before the
-// file is closed, and before any write elsewhere or a read ahead that would
-// meet the run. Any other write, and any write of a quarter of a block or
-// more, goes straight to the file: gathering it would only copy it. Reads
-// always see the pending bytes.
+// Reads come from one block read ahead around the position asked for,
+// which is read until it is full or the file ends: over a file beneath
+// that hands its bytes over in pieces, a read is still short only at the
+// end of the file. Small writes that continue the previous write are
+// gathered into one pending run and go out as one write when the run is
+// full, before the cut, before the file is closed, and before any write
+// elsewhere or a read ahead that would meet the run. Any other write, and
+// any write of a quarter of a block or more, goes straight to the file:
+// gathering it would only copy it. Reads always see the pending bytes.
 //
 // A pending run that fails to go out stays pending and is tried again by
 // the next operation that needs it out; the failure is the failure of the

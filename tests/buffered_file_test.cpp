@@ -1,8 +1,8 @@
 // The buffered file layer against the plain file it wraps: the same
-// operations give the same counts, positions, error codes and bytes; a
-// compaction through it leaves the same file and prints the same; and a
-// write that fails only when its buffer goes out is reported, with no
-// record lost.
+// operations give the same counts, positions, error codes and bytes, also
+// over a file that hands its bytes over in pieces; a compaction through it
+// leaves the same file and prints the same; and a write that fails only
+// when its buffer goes out is reported, with no record lost.
 #include "common/buffered_file.h"
 
 #include <gtest/gtest.h>
@@ -85,16 +85,18 @@ Outcome apply(File& file, const Op& op) {
 }
 
 // One file twice, in two fake platforms: opened plain, and through the
-// buffers.
+// buffers, over a file that hands its bytes over in pieces of readPiece
+// when that is not 0.
 struct Twin {
   FakePlatform plainSys;
   FakePlatform bufferedSys;
   std::unique_ptr<File> plain;
   std::unique_ptr<File> buffered;
 
-  Twin(const Bytes& bytes, OpenMode mode, uint32_t blockSize) {
+  Twin(const Bytes& bytes, OpenMode mode, uint32_t blockSize, uint32_t readPiece = 0) {
     plainSys.addFile("F", bytes);
     bufferedSys.addFile("F", bytes);
+    bufferedSys.setReadPiece(readPiece);
     plain = plainSys.open("F", mode);
     buffered = std::make_unique<BufferedFile>(bufferedSys.open("F", mode), mode, blockSize);
   }
@@ -213,6 +215,21 @@ TEST(BufferedFile, RandomSequencesGiveWhatThePlainFileGives) {
   }
   Twin twin(pattern(8 * BufferedFile::BLOCK_SIZE), OpenMode::ReadWrite, BufferedFile::BLOCK_SIZE);
   twin.run(randomOps(5, BufferedFile::BLOCK_SIZE, 120), "full-size blocks");
+}
+
+// Reads of the plain file are whole, short only at the end; through the
+// buffers they must stay so when the file underneath comes in pieces, in
+// the middle of the file as well.
+TEST(BufferedFile, ReadsStayWholeOverAFileThatComesInPieces) {
+  for (uint32_t piece : {1u, 5u, SMALL_BLOCK - 1}) {
+    const std::string what = "pieces of " + std::to_string(piece);
+    for (const SequenceCase& c : sequenceCases()) {
+      Twin twin(pattern(4 * SMALL_BLOCK), OpenMode::ReadWrite, SMALL_BLOCK, piece);
+      twin.run(c.ops, what + ": " + c.name);
+    }
+    Twin twin(pattern(8 * SMALL_BLOCK), OpenMode::ReadOnly, SMALL_BLOCK, piece);
+    twin.run(randomOps(piece, SMALL_BLOCK, 600), what + ", random");
+  }
 }
 
 // ---- A write that fails when its run goes out ----
@@ -399,6 +416,33 @@ TEST(BufferedFile, CompactionLeavesTheSameBytesAndPrintsTheSame) {
         BufferedFakePlatform buffered(block);
         Sweep got = sweepOn(buffered, buffered.fake, before, flags);
         std::string what = "fixture " + std::to_string(n) + ", block " + std::to_string(block);
+        EXPECT_EQ(got.out, want.out) << what;
+        EXPECT_EQ(got.file, want.file) << what;
+      }
+    }
+    ++n;
+  }
+}
+
+// The walk takes a short read for the end of the file: over a file that
+// comes in pieces, a sweep through the buffers prints and leaves what one
+// over the file read whole does.
+TEST(BufferedFile, SweepOverAFileThatComesInPiecesIsTheSame) {
+  struct {
+    uint32_t block;
+    uint32_t piece;
+  } sizes[] = {{SMALL_BLOCK, 5}, {BufferedFile::BLOCK_SIZE, 4093}};
+  int n = 0;
+  for (const Bytes& before : compactionFixtures()) {
+    for (const SwitchFlags& flags : flagSets()) {
+      FakePlatform plain;
+      Sweep want = sweepOn(plain, plain, before, flags);
+      for (const auto& size : sizes) {
+        BufferedFakePlatform buffered(size.block);
+        buffered.fake.setReadPiece(size.piece);
+        Sweep got = sweepOn(buffered, buffered.fake, before, flags);
+        std::string what = "fixture " + std::to_string(n) + ", pieces of " +
+                           std::to_string(size.piece);
         EXPECT_EQ(got.out, want.out) << what;
         EXPECT_EQ(got.file, want.file) << what;
       }

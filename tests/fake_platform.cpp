@@ -28,6 +28,7 @@ class FakeFile final : public File {
     if (owner_.nextOperationFails(FileOp::Read, path_)) return fail();
     uint64_t available = position_ < bytes_->size() ? bytes_->size() - position_ : 0;
     uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(n, available));
+    if (owner_.readPiece() > 0) count = std::min(count, owner_.readPiece());
     if (count > 0) std::memcpy(buffer, bytes_->data() + position_, count);
     position_ += count;
     error_ = 0;

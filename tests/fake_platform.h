@@ -1,8 +1,9 @@
 // An in-memory platform for tests: files that live in a map, any single file
-// operation made to fail by its number, a heap that runs out at a chosen
-// request or byte count, a settable clock, captured standard output, a stop
-// asked for at a chosen operation, and a log of every change made to the
-// files, from which the crash simulator builds what a crash would leave.
+// operation made to fail by its number, reads that come in pieces, a heap
+// that runs out at a chosen request or byte count, a settable clock,
+// captured standard output, a stop asked for at a chosen operation, and a
+// log of every change made to the files, from which the crash simulator
+// builds what a crash would leave.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,10 @@ class FakePlatform final : public Platform {
   // The nth operation of that kind on one file only.
   void failNthOf(const std::string& path, FileOp op, long n) { failingOfFile_.insert({path, {op, n}}); }
   long operationCount() const { return operations_; }
+  // Every read gives at most n bytes, in the middle of a file as well: a
+  // system that hands a file over in pieces. 0 gives all that is asked.
+  void setReadPiece(uint32_t n) { readPiece_ = n; }
+  uint32_t readPiece() const { return readPiece_; }
   long countOf(FileOp op) const;
 
   // Changes to the files are logged from here on.
@@ -131,6 +136,7 @@ class FakePlatform final : public Platform {
   std::map<std::string, int> readers_;
   std::map<std::string, int> writers_;
   uint32_t shortWriteBytes_ = 0;
+  uint32_t readPiece_ = 0;
   std::set<long> failingAllocations_;
   size_t heapLimit_ = SIZE_MAX;
   long allocations_ = 0;
