@@ -1,0 +1,26 @@
+// The 8-bit text of the old platform as UTF-8. The files hold whatever the
+// user's code page put there; the exporter reads it through one of these
+// tables, built into the program since the Windows build has no iconv.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace fv {
+
+// Cp437 and Cp850 are the old screen's code pages, with the glyphs it
+// showed for the bytes below 0x20 (TAB, LF and CR stay as they are) and for
+// 0x7F. Latin1 reads the bytes as ISO 8859-1. Bytes maps byte b to U+00bb,
+// so that a user can get every byte back and decode it again.
+enum class CodePage { Cp437, Cp850, Latin1, Bytes };
+
+// By the name the command line takes: "cp437", "cp850", "latin1", "bytes".
+std::optional<CodePage> codePageNamed(std::string_view name);
+
+// Appends the text, every byte decoded, NULs included, to out.
+void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out);
+
+}  // namespace fv

@@ -1,0 +1,331 @@
+#include "export/command_line.h"
+
+#include <charconv>
+
+namespace fv {
+namespace {
+
+// An option that only one output format takes.
+enum class FormatNeed { Any, Csv, JsonLines };
+
+// Takes the option's value (empty for an option without one) into the
+// options; the empty string, or what is wrong with the value.
+using ApplyOption = std::string (*)(ExportOptions& options, std::string_view value);
+
+struct OptionSpec {
+  char shortName;  // 0: long form only
+  std::string_view longName;
+  bool takesValue;
+  ApplyOption apply;      // null for the options that ask for another action
+  CommandAction action;   // Export, or what --help and --version ask for
+  FormatNeed need;
+};
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string_view trimmed(std::string_view text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// Items split at commas; "\," is a comma inside an item and "\\" a
+// backslash, since names on a form may hold commas ("City,St").
+std::vector<std::string> listItems(std::string_view list) {
+  std::vector<std::string> items(1);
+  for (size_t i = 0; i < list.size(); ++i) {
+    char c = list[i];
+    if (c == '\\' && i + 1 < list.size() && (list[i + 1] == ',' || list[i + 1] == '\\')) {
+      items.back() += list[++i];
+    } else if (c == ',') {
+      items.emplace_back();
+    } else {
+      items.back() += c;
+    }
+  }
+  return items;
+}
+
+std::string setFormat(ExportOptions& options, std::string_view value) {
+  if (value == "jsonl") {
+    options.format = OutputFormat::JsonLines;
+  } else if (value == "csv") {
+    options.format = OutputFormat::Csv;
+  } else if (value == "json") {
+    options.format = OutputFormat::JsonArray;
+  } else {
+    return "unknown format " + quoted(value) + " (jsonl, csv or json)";
+  }
+  return {};
+}
+
+std::string setOutput(ExportOptions& options, std::string_view value) {
+  if (value.empty()) return "--output needs a file name";
+  options.outputPath = value;
+  return {};
+}
+
+std::string setEncoding(ExportOptions& options, std::string_view value) {
+  std::optional<CodePage> page = codePageNamed(value);
+  if (!page) return "unknown encoding " + quoted(value) + " (cp437, cp850, latin1 or bytes)";
+  options.encoding = *page;
+  return {};
+}
+
+std::string columnChoice(std::string_view item, ColumnChoice& choice) {
+  std::string_view name = trimmed(item);
+  if (name.empty()) return "--fields has an empty name";
+  if (!name.starts_with("id:")) {
+    choice.name = name;
+    return {};
+  }
+  std::string_view digits = name.substr(3);
+  unsigned id = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (error != std::errc() || end != digits.data() + digits.size() || id < 1 || id > 0xFFFF)
+    return "--fields: " + quoted(name) + " is no field id (id:1 to id:65535)";
+  choice.id = static_cast<uint16_t>(id);
+  return {};
+}
+
+std::string setColumns(ExportOptions& options, std::string_view value) {
+  options.columns.clear();
+  for (const std::string& item : listItems(value)) {
+    ColumnChoice choice;
+    std::string error = columnChoice(item, choice);
+    if (!error.empty()) return error;
+    options.columns.push_back(choice);
+  }
+  return {};
+}
+
+std::string setInclude(ExportOptions& options, std::string_view value) {
+  options.include = {};
+  for (const std::string& item : listItems(value)) {
+    std::string_view kind = trimmed(item);
+    if (kind == "keys") {
+      options.include.keys = true;
+    } else if (kind == "free") {
+      options.include.free = true;
+    } else if (kind == "other") {
+      options.include.other = true;
+    } else if (kind == "damaged") {
+      options.include.damaged = true;
+    } else {
+      return "--include: unknown record kind " + quoted(kind) + " (keys, free, other or damaged)";
+    }
+  }
+  return {};
+}
+
+// One character that can stand between cells: no quote, no line end, and
+// nothing that would split a UTF-8 sequence.
+std::string setDelimiter(ExportOptions& options, std::string_view value) {
+  if (value.size() != 1 || value[0] == '"' || value[0] == '\r' || value[0] == '\n' ||
+      static_cast<unsigned char>(value[0]) >= 0x80)
+    return "--delimiter takes one ASCII character other than a quote, CR or LF, not " +
+           quoted(value);
+  options.delimiter = value[0];
+  return {};
+}
+
+std::string setListFields(ExportOptions& options, std::string_view) {
+  options.listFields = true;
+  return {};
+}
+
+std::string setStrict(ExportOptions& options, std::string_view) {
+  options.strict = true;
+  return {};
+}
+
+std::string setNoHeader(ExportOptions& options, std::string_view) {
+  options.header = false;
+  return {};
+}
+
+std::string setByteOrderMark(ExportOptions& options, std::string_view) {
+  options.byteOrderMark = true;
+  return {};
+}
+
+std::string setQuiet(ExportOptions& options, std::string_view) {
+  options.quiet = true;
+  return {};
+}
+
+constexpr OptionSpec OPTIONS[] = {
+    {'f', "format", true, setFormat, CommandAction::Export, FormatNeed::Any},
+    {'o', "output", true, setOutput, CommandAction::Export, FormatNeed::Any},
+    {'e', "encoding", true, setEncoding, CommandAction::Export, FormatNeed::Any},
+    {0, "list-fields", false, setListFields, CommandAction::Export, FormatNeed::Any},
+    {'F', "fields", true, setColumns, CommandAction::Export, FormatNeed::Any},
+    {'i', "include", true, setInclude, CommandAction::Export, FormatNeed::JsonLines},
+    {0, "strict", false, setStrict, CommandAction::Export, FormatNeed::Any},
+    {0, "no-header", false, setNoHeader, CommandAction::Export, FormatNeed::Csv},
+    {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
+    {0, "bom", false, setByteOrderMark, CommandAction::Export, FormatNeed::Csv},
+    {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
+    {0, "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
+    {0, "version", false, nullptr, CommandAction::ShowVersion, FormatNeed::Any},
+};
+
+const OptionSpec* findLong(std::string_view name) {
+  for (const OptionSpec& spec : OPTIONS)
+    if (spec.longName == name) return &spec;
+  return nullptr;
+}
+
+const OptionSpec* findShort(char name) {
+  for (const OptionSpec& spec : OPTIONS)
+    if (spec.shortName != 0 && spec.shortName == name) return &spec;
+  return nullptr;
+}
+
+// Goes through the words once, in order. Each step gives false when the
+// parse ends there: at a usage error, or at --help or --version.
+class CommandParser {
+ public:
+  explicit CommandParser(std::span<const std::string> words) : words_(words) {}
+
+  ParsedCommand parse() {
+    while (next_ < words_.size())
+      if (!takeWord(words_[next_++])) return result_;
+    checkWhole();
+    return result_;
+  }
+
+ private:
+  bool takeWord(std::string_view word) {
+    if (optionsEnded_ || word.size() < 2 || word[0] != '-') {
+      result_.options.files.emplace_back(word);
+      return true;
+    }
+    if (word == "--") {
+      optionsEnded_ = true;
+      return true;
+    }
+    if (word.starts_with("--")) return takeLong(word.substr(2));
+    return takeShorts(word.substr(1));
+  }
+
+  bool takeLong(std::string_view body) {
+    size_t equals = body.find('=');
+    std::string_view name = body.substr(0, equals);
+    const OptionSpec* spec = findLong(name);
+    std::string shown = "--" + std::string(name);
+    if (spec == nullptr) return fail("unknown option " + quoted(shown));
+    if (!spec->takesValue) {
+      if (equals != std::string_view::npos) return fail("option " + quoted(shown) + " takes no value");
+      return apply(*spec, {});
+    }
+    if (equals != std::string_view::npos) return apply(*spec, body.substr(equals + 1));
+    return applyNextWord(*spec, shown);
+  }
+
+  bool takeShorts(std::string_view letters) {
+    for (size_t i = 0; i < letters.size(); ++i) {
+      const OptionSpec* spec = findShort(letters[i]);
+      std::string shown = std::string("-") + letters[i];
+      if (spec == nullptr) return fail("unknown option " + quoted(shown));
+      if (spec->takesValue) {
+        std::string_view rest = letters.substr(i + 1);
+        return rest.empty() ? applyNextWord(*spec, shown) : apply(*spec, rest);
+      }
+      if (!apply(*spec, {})) return false;
+    }
+    return true;
+  }
+
+  bool applyNextWord(const OptionSpec& spec, const std::string& shown) {
+    if (next_ >= words_.size()) return fail("option " + quoted(shown) + " needs a value");
+    return apply(spec, words_[next_++]);
+  }
+
+  bool apply(const OptionSpec& spec, std::string_view value) {
+    if (spec.action != CommandAction::Export) {
+      result_.action = spec.action;
+      return false;
+    }
+    used_.push_back(&spec);
+    std::string error = spec.apply(result_.options, value);
+    return error.empty() || fail(error);
+  }
+
+  // What no single word shows: the files, and options the format does not take.
+  void checkWhole() {
+    if (result_.options.files.empty()) {
+      fail("no input file (see fvexport --help)");
+      return;
+    }
+    for (const OptionSpec* spec : used_) {
+      if (!fitsFormat(spec->need)) {
+        fail("--" + std::string(spec->longName) + " works with " +
+             (spec->need == FormatNeed::Csv ? "CSV" : "JSON Lines") + " output only");
+        return;
+      }
+    }
+  }
+
+  bool fitsFormat(FormatNeed need) const {
+    OutputFormat format = result_.options.format;
+    return need == FormatNeed::Any || (need == FormatNeed::Csv && format == OutputFormat::Csv) ||
+           (need == FormatNeed::JsonLines && format == OutputFormat::JsonLines);
+  }
+
+  bool fail(std::string message) {
+    result_.action = CommandAction::UsageError;
+    result_.error = std::move(message);
+    return false;
+  }
+
+  std::span<const std::string> words_;
+  size_t next_ = 0;
+  bool optionsEnded_ = false;
+  std::vector<const OptionSpec*> used_;
+  ParsedCommand result_;
+};
+
+constexpr std::string_view HELP_TEXT =
+    "Usage: fvexport [OPTION]... FILE...\n"
+    "Write the records of Folvex database files as JSON Lines, CSV or JSON,\n"
+    "with column names taken from each database's form. FILE may be a\n"
+    "pattern such as *.FVD. The files are only read.\n"
+    "\n"
+    "  -f, --format FORMAT    jsonl (one object per line, the default), csv,\n"
+    "                         or json (one array)\n"
+    "  -o, --output FILE      write to FILE instead of standard output; it is\n"
+    "                         put in place only when the export has ended\n"
+    "  -e, --encoding NAME    how the files' text is read: cp437 (the default),\n"
+    "                         cp850, latin1, or bytes (byte b is U+00bb)\n"
+    "      --list-fields      list the columns of each file and export nothing\n"
+    "  -F, --fields LIST      only these columns, in this order: names or id:N,\n"
+    "                         split at commas (\\, is a comma inside a name)\n"
+    "  -i, --include KINDS    JSON Lines only: also keys, free, other and\n"
+    "                         damaged records (a list split at commas)\n"
+    "      --strict           treat any damage as a failure: status 2 and no\n"
+    "                         output file\n"
+    "      --no-header        CSV: no header row\n"
+    "  -d, --delimiter C      CSV: cells split by C instead of a comma\n"
+    "      --bom              CSV: a UTF-8 byte order mark in front\n"
+    "  -q, --quiet            no summary line for each file\n"
+    "      --help             show this text and exit\n"
+    "      --version          show the version and exit\n"
+    "\n"
+    "Exit status: 0 when every record was exported, 1 when a file is damaged\n"
+    "(records skipped or cut short, each reported), 2 for a usage error, a\n"
+    "file that cannot be read or is no database file, an output that cannot\n"
+    "be written, or any damage under --strict.\n";
+
+constexpr std::string_view VERSION_TEXT = "fvexport (folvex-tools) 1.0.0\n";
+
+}  // namespace
+
+ParsedCommand parseCommandLine(std::span<const std::string> words) {
+  return CommandParser(words).parse();
+}
+
+std::string_view helpText() { return HELP_TEXT; }
+std::string_view versionText() { return VERSION_TEXT; }
+
+}  // namespace fv

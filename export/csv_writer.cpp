@@ -1,0 +1,52 @@
+#include "export/csv_writer.h"
+
+namespace fv {
+
+CsvWriter::CsvWriter(OutputSink& sink, CsvStyle style) : sink_(sink), style_(style) {
+  if (style_.byteOrderMark) sink_.write("\xEF\xBB\xBF");
+}
+
+void CsvWriter::cell(std::string_view value) {
+  if (cellsInRow_ > 0) sink_.write(style_.delimiter);
+  if (needsQuotes(value)) {
+    writeQuoted(value);
+  } else {
+    sink_.write(value);
+  }
+  ++cellsInRow_;
+  lastCellEmpty_ = value.empty();
+}
+
+// A row of one empty cell would be an empty line, which readers skip: its
+// cell is written as "".
+void CsvWriter::endRow() {
+  if (cellsInRow_ == 1 && lastCellEmpty_) sink_.write("\"\"");
+  sink_.write("\r\n");
+  cellsInRow_ = 0;
+}
+
+void CsvWriter::row(std::span<const std::string> cells) {
+  for (const std::string& value : cells) cell(value);
+  endRow();
+}
+
+bool CsvWriter::needsQuotes(std::string_view value) const {
+  for (char c : value)
+    if (c == style_.delimiter || c == '"' || c == '\r' || c == '\n') return true;
+  return false;
+}
+
+void CsvWriter::writeQuoted(std::string_view value) {
+  sink_.write('"');
+  size_t runStart = 0;
+  for (size_t quote = value.find('"'); quote != std::string_view::npos;
+       quote = value.find('"', quote + 1)) {
+    sink_.write(value.substr(runStart, quote + 1 - runStart));
+    sink_.write('"');
+    runStart = quote + 1;
+  }
+  sink_.write(value.substr(runStart));
+  sink_.write('"');
+}
+
+}  // namespace fv

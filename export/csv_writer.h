@@ -1,0 +1,41 @@
+// CSV as RFC 4180 has it: rows ended by CR LF, the last one too; a cell
+// quoted only when it holds the delimiter, a quote, CR or LF, with its
+// quotes doubled; CR and LF inside a cell kept as they are. The text is
+// UTF-8, with a byte order mark in front when one is asked for.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "export/output_sink.h"
+
+namespace fv {
+
+struct CsvStyle {
+  char delimiter = ',';
+  bool byteOrderMark = false;
+};
+
+class CsvWriter {
+ public:
+  // The byte order mark, when asked for, goes out at once: a file of no
+  // rows still says how it is encoded.
+  CsvWriter(OutputSink& sink, CsvStyle style);
+
+  void cell(std::string_view value);
+  void endRow();
+  // A whole row, such as the header.
+  void row(std::span<const std::string> cells);
+
+ private:
+  bool needsQuotes(std::string_view value) const;
+  void writeQuoted(std::string_view value);
+
+  OutputSink& sink_;
+  CsvStyle style_;
+  size_t cellsInRow_ = 0;
+  bool lastCellEmpty_ = false;
+};
+
+}  // namespace fv

@@ -1,0 +1,94 @@
+#include "export/json_writer.h"
+
+#include <charconv>
+
+namespace fv {
+namespace {
+
+bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+void writeEscape(OutputSink& sink, unsigned char c) {
+  static constexpr char HEX_DIGITS[] = "0123456789abcdef";
+  if (c == '"' || c == '\\') {
+    sink.write('\\');
+    sink.write(static_cast<char>(c));
+    return;
+  }
+  const char escape[] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0xF]};
+  sink.write(std::string_view(escape, sizeof escape));
+}
+
+}  // namespace
+
+// Runs that need no escape go out whole.
+void writeJsonString(OutputSink& sink, std::string_view utf8) {
+  sink.write('"');
+  size_t runStart = 0;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (!needsEscape(c)) continue;
+    sink.write(utf8.substr(runStart, i - runStart));
+    writeEscape(sink, c);
+    runStart = i + 1;
+  }
+  sink.write(utf8.substr(runStart));
+  sink.write('"');
+}
+
+void JsonWriter::key(std::string_view name) {
+  separate();
+  writeJsonString(sink_, name);
+  sink_.write(':');
+  needsComma_ = false;
+}
+
+void JsonWriter::string(std::string_view value) {
+  separate();
+  writeJsonString(sink_, value);
+  needsComma_ = true;
+}
+
+void JsonWriter::number(uint64_t value) {
+  separate();
+  char digits[20];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  sink_.write(std::string_view(digits, static_cast<size_t>(end - digits)));
+  needsComma_ = true;
+}
+
+void JsonWriter::null() {
+  separate();
+  sink_.write("null");
+  needsComma_ = true;
+}
+
+void JsonWriter::separate() {
+  if (needsComma_) sink_.write(',');
+}
+
+void JsonWriter::open(char bracket) {
+  separate();
+  sink_.write(bracket);
+  needsComma_ = false;
+}
+
+void JsonWriter::close(char bracket) {
+  sink_.write(bracket);
+  needsComma_ = true;
+}
+
+JsonWriter JsonRecords::beginRecord() {
+  if (layout_ == JsonLayout::Array) sink_.write(anyRecord_ ? ",\n" : "[\n");
+  anyRecord_ = true;
+  return JsonWriter(sink_);
+}
+
+void JsonRecords::endRecord() {
+  if (layout_ == JsonLayout::Lines) sink_.write('\n');
+}
+
+void JsonRecords::finish() {
+  if (layout_ == JsonLayout::Array) sink_.write(anyRecord_ ? "\n]\n" : "[]\n");
+}
+
+}  // namespace fv

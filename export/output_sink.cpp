@@ -1,0 +1,42 @@
+#include "export/output_sink.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace fv {
+
+OutputSink::OutputSink() { pending_.reserve(GATHER_SIZE + GATHER_SIZE / 4); }
+
+bool OutputSink::finish() {
+  drain();
+  conclude();
+  return !failed_;
+}
+
+void OutputSink::drain() {
+  if (!failed_ && !pending_.empty() && !emit(pending_)) failed_ = true;
+  pending_.clear();
+}
+
+bool StandardOutputSink::emit(std::string_view bytes) {
+  sys_.writeOut(bytes);
+  return true;
+}
+
+void StandardOutputSink::conclude() { sys_.flushOut(); }
+
+// A file may take fewer bytes than it was given; the rest goes again.
+bool FileSink::emit(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  size_t left = bytes.size();
+  while (left > 0) {
+    uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(left, INT32_MAX));
+    int32_t written = file_.write(data, chunk);
+    if (written <= 0) return false;
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace fv

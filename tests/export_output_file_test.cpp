@@ -1,0 +1,138 @@
+// The output file that -o names: written beside it, put in place at the end.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "export/output_file.h"
+#include "tests/fake_platform.h"
+
+namespace fv::test {
+namespace {
+
+// The folder operations over the fake's files.
+class FakeOutputFolder final : public OutputFolder {
+ public:
+  explicit FakeOutputFolder(FakePlatform& sys) : sys_(sys) {}
+
+  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
+    error = EEXIST;
+    if (sys_.hasFile(path)) return nullptr;
+    sys_.addFile(path, {});
+    error = 0;
+    return sys_.open(path, OpenMode::ReadWrite);
+  }
+  bool renameFile(const std::string& from, const std::string& to) override {
+    if (failRename) return false;
+    Bytes bytes = sys_.file(from);
+    sys_.removeFile(from);
+    sys_.addFile(to, bytes);
+    return true;
+  }
+  bool removeFile(const std::string& path) override { return sys_.removeFile(path); }
+
+  bool failRename = false;
+
+ private:
+  FakePlatform& sys_;
+};
+
+struct OutputFolderTest : ::testing::Test {
+  FakePlatform sys;
+  FakeOutputFolder folder{sys};
+
+  std::unique_ptr<OutputFile> start(const std::string& path) {
+    int error = 0;
+    std::unique_ptr<OutputFile> out = OutputFile::create(folder, path, error);
+    EXPECT_TRUE(out) << error;
+    return out;
+  }
+  static void put(OutputFile& out, const std::string& text) {
+    out.file().write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
+  }
+  std::string contents(const std::string& path) const {
+    const Bytes& bytes = sys.file(path);
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+TEST_F(OutputFolderTest, TheExportTakesTheNameOnlyWhenItEnds) {
+  sys.addFile("out/x.json", {'o', 'l', 'd'});
+  std::unique_ptr<OutputFile> out = start("out/x.json");
+  EXPECT_EQ(out->temporaryPath(), "out/.x.json.part");
+  put(*out, "{}\n");
+  EXPECT_EQ(contents("out/x.json"), "old");
+  EXPECT_TRUE(out->commit());
+  EXPECT_EQ(contents("out/x.json"), "{}\n");
+  EXPECT_FALSE(sys.hasFile("out/.x.json.part"));
+  EXPECT_EQ(sys.countOf(FileOp::Sync), 1);
+}
+
+TEST_F(OutputFolderTest, AnExportNotPutInPlaceLeavesNothingBehind) {
+  sys.addFile("x.json", {'o', 'l', 'd'});
+  {
+    std::unique_ptr<OutputFile> out = start("x.json");
+    put(*out, "part");
+  }
+  EXPECT_EQ(sys.snapshot().size(), 1u);
+  EXPECT_EQ(contents("x.json"), "old");
+}
+
+TEST_F(OutputFolderTest, AFailedSyncOrRenameKeepsWhatWasThere) {
+  for (bool syncFails : {true, false}) {
+    FakePlatform fresh;
+    FakeOutputFolder failing(fresh);
+    failing.failRename = !syncFails;
+    if (syncFails) fresh.failNth(FileOp::Sync, 1);
+    fresh.addFile("x.csv", {'o', 'l', 'd'});
+    int error = 0;
+    std::unique_ptr<OutputFile> out = OutputFile::create(failing, "x.csv", error);
+    ASSERT_TRUE(out);
+    EXPECT_FALSE(out->commit()) << syncFails;
+    EXPECT_EQ(fresh.snapshot().size(), 1u) << syncFails;
+    EXPECT_TRUE(fresh.hasFile("x.csv"));
+  }
+}
+
+// A temporary file a killed run left may belong to a run still going.
+TEST_F(OutputFolderTest, ATemporaryNameInUseIsPassedBy) {
+  sys.addFile(".x.json.part", {'s'});
+  std::unique_ptr<OutputFile> out = start("x.json");
+  EXPECT_EQ(out->temporaryPath(), ".x.json.part2");
+  EXPECT_TRUE(out->commit());
+  EXPECT_EQ(contents(".x.json.part"), "s");
+}
+
+TEST_F(OutputFolderTest, NoTemporaryFileNoOutput) {
+  for (int attempt = 1; attempt <= 16; ++attempt) sys.addFile(temporaryPathFor("x.json", attempt), {});
+  int error = 0;
+  EXPECT_EQ(OutputFile::create(folder, "x.json", error), nullptr);
+  EXPECT_EQ(error, EEXIST);
+}
+
+TEST(OutputFile, TemporaryNamesSitBesideTheOutput) {
+  EXPECT_EQ(temporaryPathFor("x.json", 1), ".x.json.part");
+  EXPECT_EQ(temporaryPathFor("x.json", 3), ".x.json.part3");
+  EXPECT_EQ(temporaryPathFor("a/b/x.csv", 1), "a/b/.x.csv.part");
+  EXPECT_EQ(temporaryPathFor("C:\\out\\x.csv", 1), "C:\\out\\.x.csv.part");
+  EXPECT_EQ(temporaryPathFor("/x", 1), "/.x.part");
+}
+
+TEST(OutputFile, PathsAreTheSameBySpelling) {
+  struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"A.FVD", "A.FVD", true},
+      {"./A.FVD", "A.FVD", true},
+      {"x/../A.FVD", "A.FVD", true},
+      {"x//A.FVD", "x/A.FVD", true},
+      {"x/A.FVD", "A.FVD", false},
+      {"A.FVD", "A.FVD.json", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSamePath(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+}  // namespace
+}  // namespace fv::test

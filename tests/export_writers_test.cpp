@@ -1,0 +1,220 @@
+// The exporter's output: JSON strings and values, the two JSON framings,
+// RFC 4180 CSV, and the sinks that gather it into large writes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "export/csv_writer.h"
+#include "export/json_writer.h"
+#include "export/output_sink.h"
+#include "tests/export_string_sink.h"
+#include "tests/fake_platform.h"
+
+namespace fv::test {
+namespace {
+
+TEST(JsonString, EscapesQuotesBackslashesAndControlCharacters) {
+  struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"", R"("")"},
+      {"plain / text", R"("plain / text")"},
+      {"say \"hi\"", R"("say \"hi\"")"},
+      {"C:\\DB", R"("C:\\DB")"},
+      {"\n\r\t", R"("\u000a\u000d\u0009")"},
+      {std::string("a\0b", 3), R"("a\u0000b")"},
+      {"\x01\x1f", R"("\u0001\u001f")"},
+      // DEL and everything from 0x80 on are no control characters to JSON.
+      {"\x7f", "\"\x7f\""},
+      {"Café ¶ ☺", R"("Café ¶ ☺")"},
+      {"\"\\\"", R"("\"\\\"")"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(written([&](OutputSink& sink) { writeJsonString(sink, c.in); }), c.out) << c.in;
+}
+
+TEST(JsonWriter, PutsCommasAndColonsBetweenMembersAndElements) {
+  std::string text = written([](OutputSink& sink) {
+    JsonWriter json(sink);
+    json.beginObject();
+    json.key("ordinal");
+    json.number(1);
+    json.key("offset");
+    json.number(4294967295u);
+    json.key("stamp");
+    json.null();
+    json.key("fields");
+    json.beginObject();
+    json.key("id");
+    json.string("0221");
+    json.key("Name");
+    json.string("A");
+    json.endObject();
+    json.key("unmatched");
+    json.beginArray();
+    json.beginObject();
+    json.key("field");
+    json.number(3);
+    json.endObject();
+    json.string("v");
+    json.endArray();
+    json.key("none");
+    json.beginArray();
+    json.endArray();
+    json.key("empty");
+    json.beginObject();
+    json.endObject();
+    json.endObject();
+  });
+  EXPECT_EQ(text,
+            R"({"ordinal":1,"offset":4294967295,"stamp":null,"fields":{"id":"0221","Name":"A"},)"
+            R"("unmatched":[{"field":3},"v"],"none":[],"empty":{}})");
+}
+
+std::string recordsOf(JsonLayout layout, int count) {
+  return written([&](OutputSink& sink) {
+    JsonRecords records(sink, layout);
+    for (int i = 0; i < count; ++i) {
+      JsonWriter json = records.beginRecord();
+      json.beginObject();
+      json.key("n");
+      json.number(static_cast<uint64_t>(i));
+      json.endObject();
+      records.endRecord();
+    }
+    records.finish();
+  });
+}
+
+TEST(JsonRecords, LinesEndEveryRecordAndTheArrayHoldsThemAll) {
+  EXPECT_EQ(recordsOf(JsonLayout::Lines, 0), "");
+  EXPECT_EQ(recordsOf(JsonLayout::Lines, 2), "{\"n\":0}\n{\"n\":1}\n");
+  EXPECT_EQ(recordsOf(JsonLayout::Array, 0), "[]\n");
+  EXPECT_EQ(recordsOf(JsonLayout::Array, 1), "[\n{\"n\":0}\n]\n");
+  EXPECT_EQ(recordsOf(JsonLayout::Array, 2), "[\n{\"n\":0},\n{\"n\":1}\n]\n");
+}
+
+std::string csvCell(const std::string& value, char delimiter = ',') {
+  return written([&](OutputSink& sink) {
+    CsvWriter csv(sink, {delimiter, false});
+    csv.cell("x");
+    csv.cell(value);
+    csv.endRow();
+  });
+}
+
+TEST(CsvWriter, QuotesOnlyTheCellsThatNeedIt) {
+  struct {
+    std::string value;
+    char delimiter;
+    std::string row;
+  } cases[] = {
+      {"plain", ',', "x,plain\r\n"},
+      {"", ',', "x,\r\n"},
+      {"0221", ',', "x,0221\r\n"},
+      {" padded ", ',', "x, padded \r\n"},
+      {"a,b", ',', "x,\"a,b\"\r\n"},
+      {"say \"hi\"", ',', "x,\"say \"\"hi\"\"\"\r\n"},
+      {"\"", ',', "x,\"\"\"\"\r\n"},
+      // Line ends inside a cell are kept as they are.
+      {"one\r\ntwo", ',', "x,\"one\r\ntwo\"\r\n"},
+      {"lf\n", ',', "x,\"lf\n\"\r\n"},
+      {"cr\r", ',', "x,\"cr\r\"\r\n"},
+      {"a;b", ',', "x,a;b\r\n"},
+      {"a;b", ';', "x;\"a;b\"\r\n"},
+      {"a,b", ';', "x;a,b\r\n"},
+      {"a\tb", '\t', "x\t\"a\tb\"\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(csvCell(c.value, c.delimiter), c.row) << c.value;
+}
+
+TEST(CsvWriter, RowsEndInCrLfAndTheMarkComesOnceInFront) {
+  std::vector<std::string> header{"ordinal", "Name"};
+  std::vector<std::string> row{"1", "Ann"};
+  auto csvOf = [&](bool mark) {
+    return written([&](OutputSink& sink) {
+      CsvWriter csv(sink, {',', mark});
+      csv.row(header);
+      csv.row(row);
+    });
+  };
+  EXPECT_EQ(csvOf(false), "ordinal,Name\r\n1,Ann\r\n");
+  EXPECT_EQ(csvOf(true), "\xEF\xBB\xBFordinal,Name\r\n1,Ann\r\n");
+  EXPECT_EQ(written([](OutputSink& sink) { CsvWriter(sink, {',', true}); }), "\xEF\xBB\xBF");
+}
+
+// A line of nothing is no row to a reader.
+TEST(CsvWriter, ARowOfOneEmptyCellIsNoEmptyLine) {
+  EXPECT_EQ(written([](OutputSink& sink) {
+              CsvWriter csv(sink, {});
+              csv.cell("");
+              csv.endRow();
+              csv.cell("");
+              csv.cell("");
+              csv.endRow();
+            }),
+            "\"\"\r\n,\r\n");
+}
+
+TEST(OutputSink, GathersSmallPiecesIntoLargeWrites) {
+  StringSink sink;
+  std::string piece(1000, 'p');
+  for (int i = 0; i < 65; ++i) sink.write(piece);
+  EXPECT_EQ(sink.emits(), 0);
+  for (int i = 0; i < 2; ++i) sink.write(piece);
+  EXPECT_EQ(sink.emits(), 1);
+  EXPECT_GE(sink.text().size(), OutputSink::GATHER_SIZE);
+  sink.write('!');
+  EXPECT_TRUE(sink.finish());
+  EXPECT_EQ(sink.text(), std::string(67000, 'p') + "!");
+}
+
+TEST(OutputSink, StandardOutputGetsItAllAndIsFlushedAtTheEnd) {
+  FakePlatform sys;
+  StandardOutputSink sink(sys);
+  sink.write("{}\n");
+  EXPECT_EQ(sys.out(), "");
+  EXPECT_TRUE(sink.finish());
+  EXPECT_EQ(sys.out(), "{}\n");
+  EXPECT_EQ(sys.flushes(), 1);
+}
+
+struct SinkFile {
+  FakePlatform sys;
+  std::unique_ptr<File> file;
+  SinkFile() {
+    sys.addFile("out.json", {});
+    file = sys.open("out.json", OpenMode::ReadWrite);
+  }
+  std::string contents() const {
+    const Bytes& bytes = sys.file("out.json");
+    return std::string(bytes.begin(), bytes.end());
+  }
+};
+
+TEST(FileSink, AShortWriteIsFollowedByTheRest) {
+  SinkFile out;
+  out.sys.failNth(FileOp::Write, 1);
+  out.sys.setShortWriteBytes(5);
+  FileSink sink(*out.file);
+  sink.write("0123456789");
+  EXPECT_TRUE(sink.finish());
+  EXPECT_EQ(out.contents(), "0123456789");
+}
+
+TEST(FileSink, AFailedWriteFailsTheFinishAndDropsTheRest) {
+  SinkFile out;
+  out.sys.failNth(FileOp::Write, 1);
+  FileSink sink(*out.file);
+  sink.write(std::string(OutputSink::GATHER_SIZE, 'a'));
+  EXPECT_TRUE(sink.failed());
+  sink.write("later");
+  EXPECT_FALSE(sink.finish());
+  EXPECT_EQ(out.contents(), "");
+  EXPECT_EQ(out.sys.countOf(FileOp::Write), 1);
+}
+
+}  // namespace
+}  // namespace fv::test
