@@ -10,6 +10,7 @@
 #include "common/record.h"
 #include "tests/crash_simulator.h"
 #include "tests/fake_run.h"
+#include "tests/file_layout.h"
 #include "tests/fixture_writer.h"
 #include "tests/sweep_again.h"
 
@@ -17,11 +18,6 @@ namespace fv::test {
 namespace {
 
 const std::string DB = FAKE_FILE;
-
-struct Layout {
-  const char* name;
-  Bytes file;
-};
 
 Bytes filler(size_t n, uint8_t seed) {
   Bytes b(n);
@@ -86,8 +82,6 @@ std::vector<Layout> layouts() {
   return all;
 }
 
-void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
-
 // A compaction that nothing stops, with the log of its changes.
 FakeRun compactLogged(const Bytes& before) {
   FakeRun run = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
@@ -109,8 +103,7 @@ TEST_P(CompactionCrash, NextRunLeavesTheBytesOfAnUninterruptedCompaction) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, CompactionCrash, ::testing::ValuesIn(layouts()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, CompactionCrash, ::testing::ValuesIn(layouts()), layoutName);
 
 // The journal is what makes the states above recoverable: without syncs
 // ahead of the moves, a crash could lose records, and the simulator must

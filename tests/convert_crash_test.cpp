@@ -11,17 +11,13 @@
 #include "common/record.h"
 #include "tests/crash_simulator.h"
 #include "tests/fake_run.h"
+#include "tests/file_layout.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {
 namespace {
 
 const std::string DB = FAKE_FILE;
-
-struct Layout {
-  const char* name;
-  Bytes file;
-};
 
 Bytes addressRecord() {
   return recordBytes({Template, templateDefBytes(addressTemplate.layout, addressTemplate.window), 0,
@@ -51,8 +47,6 @@ std::vector<Layout> layouts() {
   };
 }
 
-void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
-
 class ConvertCrash : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(ConvertCrash, NextRunLeavesTheBytesOfAnUninterruptedConversion) {
@@ -67,8 +61,7 @@ TEST_P(ConvertCrash, NextRunLeavesTheBytesOfAnUninterruptedConversion) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ConvertCrash, ::testing::ValuesIn(layouts()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Layouts, ConvertCrash, ::testing::ValuesIn(layouts()), layoutName);
 
 }  // namespace
 }  // namespace fv::test

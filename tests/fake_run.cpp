@@ -23,6 +23,14 @@ FakeRun runOnFake(const Files& files, const Setup& setup, const std::string& nam
 
 }  // namespace
 
+SwitchFlags listingBodies() {
+  SwitchFlags flags;
+  flags.quiet = false;
+  flags.dumpBaseData = true;
+  flags.dumpTemplates = true;
+  return flags;
+}
+
 FakeRun sweepOnFake(const Files& files, const SwitchFlags& flags, const Setup& setup,
                     const std::string& name) {
   return runOnFake(files, setup, name,

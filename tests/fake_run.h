@@ -32,6 +32,10 @@ struct FakeRun {
   bool has(const std::string& path) const { return files.count(path) != 0; }
 };
 
+// -s -b -d: every record listed, with the bodies of data records and
+// templates.
+SwitchFlags listingBodies();
+
 // fvsweep's per-file routine on `name` among `files`.
 FakeRun sweepOnFake(const Files& files, const SwitchFlags& flags = {}, const Setup& setup = {},
                     const std::string& name = FAKE_FILE);

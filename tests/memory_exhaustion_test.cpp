@@ -12,14 +12,6 @@
 namespace fv::test {
 namespace {
 
-SwitchFlags listingEverything() {
-  SwitchFlags flags;
-  flags.quiet = false;
-  flags.dumpBaseData = true;
-  flags.dumpTemplates = true;
-  return flags;
-}
-
 TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
   Bytes before = FixtureWriter(104, "FORMS")
                      .record(Template, templateDefBytes(addressTemplate.layout, addressTemplate.window), 1)
@@ -27,12 +19,12 @@ TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
                      .record(Base, concat({fieldValue(13, "Ann"), fieldValue(14, "Acme"), Bytes{0}}), 2)
                      .record(Key, textBytes("ANN"), 2)
                      .bytes();
-  FakeRun clean = sweepOnFake({{FAKE_FILE, before}}, listingEverything());
+  FakeRun clean = sweepOnFake({{FAKE_FILE, before}}, listingBodies());
   ASSERT_GT(clean.allocations, 10);
   RecordProperty("allocations_failed", static_cast<int>(clean.allocations));
   forEveryOperation(clean.allocations, [&](long n) {
     SCOPED_TRACE("refused " + std::to_string(n));
-    FakeRun o = sweepOnFake({{FAKE_FILE, before}}, listingEverything(),
+    FakeRun o = sweepOnFake({{FAKE_FILE, before}}, listingBodies(),
                             [n](FakePlatform& sys) { sys.failAllocation(n); });
     EXPECT_EQ(o.file(), clean.file());
     EXPECT_NE(o.out.find("File compressed: 42 bytes saved\n"), std::string::npos);

@@ -36,23 +36,17 @@ std::vector<SweepCase> sweepCases() {
   Bytes headerOnly = db().bytes();
   Bytes withFree = db().raw(base1).raw(free100).raw(key1).bytes();
   Bytes compacted = db().raw(base1).raw(key1).bytes();
-  Bytes others = db()
-                     .record(4, Bytes(2, 4))
-                     .record(6, {})
-                     .record(7, Bytes(3, 7))
-                     .record(0, Bytes(1, 0))
-                     .record(-1, Bytes(2, 0xFF))
-                     .record(8, Bytes(5, 8))
-                     .record(Template, Bytes(4, 5))
-                     .bytes();
-  Bytes othersKept = db()
-                         .record(4, Bytes(2, 4))
-                         .record(6, {})
-                         .record(7, Bytes(3, 7))
-                         .record(0, Bytes(1, 0))
-                         .record(-1, Bytes(2, 0xFF))
-                         .record(Template, Bytes(4, 5))
-                         .bytes();
+  // Records of kinds other than Base, Key and Free; compaction drops the
+  // kind 8 one only.
+  auto otherKinds = [](bool withKind8) {
+    FixtureWriter w = db();
+    w.record(4, Bytes(2, 4)).record(6, {}).record(7, Bytes(3, 7)).record(0, Bytes(1, 0))
+        .record(-1, Bytes(2, 0xFF));
+    if (withKind8) w.record(8, Bytes(5, 8));
+    return w.record(Template, Bytes(4, 5)).bytes();
+  };
+  Bytes others = otherKinds(true);
+  Bytes othersKept = otherKinds(false);
   Bytes stamped = db().record({Base, Bytes(32, 'x'), 0x12AB, DATE_1990_03_15, TIME_14_30_08}).bytes();
 
   return {

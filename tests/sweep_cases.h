@@ -4,6 +4,7 @@
 // the fault injection runs their files with failing operations.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ struct SweepCase {
 };
 
 std::vector<SweepCase> sweepCases();
+inline void PrintTo(const SweepCase& c, std::ostream* os) { *os << c.name; }
 
 // The lines every run prints for a file: the header lines and the totals.
 std::string head(const std::string& file, const std::string& name, const std::string& type);

@@ -43,15 +43,6 @@ std::vector<RecordSpec> keptRecords(const Bytes& file) {
   return kept;
 }
 
-// Quiet, or listing every record and body.
-SwitchFlags flagsFor(bool listing) {
-  SwitchFlags flags;
-  flags.quiet = !listing;
-  flags.dumpBaseData = listing;
-  flags.dumpTemplates = listing;
-  return flags;
-}
-
 // `o` is the run with faults; `compacted`, what the run without them left.
 void checkNothingLost(const Bytes& before, const Bytes& compacted, const FakeRun& o) {
   // A file whose end or header record cannot be read is refused, and left alone.
@@ -77,8 +68,7 @@ void checkNothingLost(const Bytes& before, const Bytes& compacted, const FakeRun
 TEST(SweepFaultInjection, EverySingleAndDoubleFault) {
   long runs = 0;
   for (const Bytes& before : fixtures()) {
-    for (bool listing : {false, true}) {
-      const SwitchFlags flags = flagsFor(listing);
+    for (const SwitchFlags& flags : {SwitchFlags{}, listingBodies()}) {
       const FakeRun clean = sweepOnFake({{FAKE_FILE, before}}, flags);
       runs += forEverySingleAndDoubleFault(clean.operations, {0, 7, 34}, [&](const Faults& faults) {
         checkNothingLost(before, clean.file(), sweepOnFake({{FAKE_FILE, before}}, flags, faults));
