@@ -42,8 +42,8 @@ class OutputFile {
   bool settled_ = false;
 };
 
-// The name of the attempt-th temporary file for path (from 1): hidden
-// beside it, so that a pattern given to the next run does not match it.
+// The name of the attempt-th temporary file for path (from 1): beside it,
+// under a dot name ending in ".part" that no database pattern matches.
 std::string temporaryPathFor(std::string_view path, int attempt);
 
 // Whether two names lead to the same place, by their spelling: "./a/../b"
