@@ -1,11 +1,13 @@
 // What only the Win32 layer has: the hidden, system and read-only
-// attributes of the old platform, and Windows's own wildcard matching that
-// the layer does not use.
+// attributes of the old platform, the system's own error codes through the
+// file buffers, and Windows's own wildcard matching that the layer does
+// not use.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,31 @@ TEST(Win32Attributes, HiddenAndSystemFilesAreLeftOutReadOnlyOnesListed) {
             "Total Records: 1  Base: 0  Key: 0  Free: 1  Other: 0  Free Space: 4\n");
   for (const char* name : {"HIDDEN.FVD", "SYSTEM.FVD", "HIDDENRO.FVD", "RO.FVD"})
     EXPECT_EQ(folder.read(name), DATABASE) << name;
+}
+
+// The buffers around the file answer most seeks themselves; one they
+// refuse still carries the code Windows gives for it, as the cleaner's
+// messages print it.
+TEST(Win32Files, ARefusedSeekCarriesTheSystemsErrorCode) {
+  TempFolder folder;
+  folder.write("S.FVD", Bytes(10, 1));
+  std::unique_ptr<File> file = hostPlatform().open((folder.path() / "S.FVD").string(),
+                                                   OpenMode::ReadWrite);
+  ASSERT_NE(file, nullptr);
+  struct {
+    int64_t offset;
+    SeekOrigin origin;
+    int error;
+  } refused[] = {{-1, SeekOrigin::Start, ERROR_NEGATIVE_SEEK},
+                 {-11, SeekOrigin::End, ERROR_NEGATIVE_SEEK},
+                 {0x100000000, SeekOrigin::Start, ERROR_INVALID_PARAMETER},
+                 {0xFFFFFFFF, SeekOrigin::Current, ERROR_INVALID_PARAMETER}};
+  ASSERT_EQ(file->seek(1, SeekOrigin::Start), 1);
+  for (const auto& r : refused) {
+    EXPECT_EQ(file->seek(r.offset, r.origin), -1) << r.offset;
+    EXPECT_EQ(file->lastError(), r.error) << r.offset;
+  }
+  EXPECT_TRUE(file->close());
 }
 
 // What FindFirstFile itself gives for the names on which it and the old
