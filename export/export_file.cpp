@@ -1,0 +1,261 @@
+#include "export/export_file.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/builtin_templates.h"
+#include "common/record_cursor.h"
+#include "common/template_def.h"
+#include "export/iso_stamp.h"
+
+namespace fv {
+namespace {
+
+// The one body buffer: a record declares at most 65,535 bytes.
+constexpr size_t BODY_MAX = 0xFFFF;
+
+struct Walk {
+  Platform& sys;
+  File& file;
+  const ExportOptions& options;
+  const MatchInfo& match;
+  Messages& messages;
+  int64_t length = 0;
+  FileHeader fileHeader;
+  std::vector<uint8_t> body;
+};
+
+// The body of the record whose header the cursor has just read; as much of
+// it as the file holds when the end cuts it short.
+std::span<const uint8_t> readBody(Walk& w, const RecordCursor& cursor) {
+  uint32_t want = cursor.header().length;
+  int64_t left = w.length - cursor.bodyStart();
+  if (left < want) want = static_cast<uint32_t>(left);
+  int32_t got = w.file.read(w.body.data(), want);
+  return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+std::vector<uint32_t> templateOffsets(Walk& w) {
+  std::vector<uint32_t> offsets;
+  RecordCursor cursor(w.file, w.length);
+  while (cursor.next() == StreamStep::Record)
+    if (cursor.header().kind == Template) offsets.push_back(cursor.position());
+  return offsets;
+}
+
+// The form of the Template record at offset, when it parses and has a
+// field that holds data.
+std::optional<Form> templateAt(Walk& w, uint32_t offset) {
+  RecordCursor cursor(w.file, w.length, offset);
+  if (cursor.next() != StreamStep::Record) return std::nullopt;
+  std::span<const uint8_t> body = readBody(w, cursor);
+  ParsedTemplate parsed;
+  ParseResult result = parseTemplateDef(w.sys, body, parsed);
+  std::optional<Form> form;
+  if (result == ParseResult::Parsed) form = formFromParsed(parsed);
+  releaseTemplateDef(w.sys, parsed);
+  if (result == ParseResult::Corrupted)
+    w.messages.warn(w.match.name, "offset " + std::to_string(offset) +
+                                      ": the template is damaged; an earlier one is looked for");
+  if (!form) return std::nullopt;
+  for (const FormField& f : form->fields)
+    if (f.holdsData()) return form;
+  return std::nullopt;
+}
+
+// The last template of the file that gives columns, or the built-in form
+// of an old type that was never converted. The converter appends its
+// template at the end, so the last one counts.
+Form findForm(Walk& w) {
+  std::vector<uint32_t> offsets = templateOffsets(w);
+  for (auto at = offsets.rbegin(); at != offsets.rend(); ++at)
+    if (std::optional<Form> form = templateAt(w, *at)) return *form;
+  switch (w.fileHeader.dbType()) {
+    case NameAndAddress: return formFromLayout(addressTemplate.layout);
+    case PhoneMessage: return formFromLayout(messagesTemplate.layout);
+    default:
+      w.messages.warn(w.match.name, "no template with fields; every value goes to \"unmatched\"");
+      return {};
+  }
+}
+
+std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] == 0) return text.first(i);
+  return text;
+}
+
+bool included(const IncludedRecords& include, int16_t kind) {
+  switch (kind) {
+    case Base: return true;
+    case Key: return include.keys;
+    case Free: return include.free;
+    default: return include.other;
+  }
+}
+
+struct Counts {
+  long exported = 0;
+  long unmatched = 0;
+  long badStamps = 0;
+};
+
+// Fills in the contents of a data record, or the body of any other.
+void describeBody(Walk& w, const ExportedFile& out, const FieldBinder& binder,
+                  ExportedRecord& r, std::span<const uint8_t> body, BoundRecord& bound,
+                  Counts& counts) {
+  r.layout = out.layout;
+  r.body = body;
+  if (r.kind == Key && w.fileHeader.dbType() == Calendar) r.calendarKey = decodeCalendarKey(body);
+  if (r.kind != Base) return;
+  if (out.layout == BodyLayout::Text) r.body = upToNul(body);
+  if (out.layout != BodyLayout::FieldValues) return;
+  bound = binder.bind(body);
+  r.fields = &bound;
+  counts.unmatched += static_cast<long>(bound.unmatched.size());
+  if (bound.damaged)
+    w.messages.damage(w.match.name, r.offset, "a field value runs past the end of its record");
+}
+
+ExportedRecord recordAt(const RecordCursor& cursor, uint32_t ordinal) {
+  const RecordHeader& h = cursor.header();
+  ExportedRecord r;
+  r.ordinal = ordinal;
+  r.offset = cursor.position();
+  r.id = h.id;
+  r.kind = h.kind;
+  r.date = h.date;
+  r.time = h.time;
+  r.stamp = isoStamp(h.date, h.time);
+  return r;
+}
+
+// The stream's end, when it is not a clean one, said with its offset.
+void sayEnd(Walk& w, const RecordCursor& cursor, StreamStep step) {
+  switch (step) {
+    case StreamStep::PartialHeader:
+      w.messages.damage(w.match.name, cursor.position(),
+                        std::to_string(cursor.partialBytes()) +
+                            " bytes of a record header at the end of the file; not exported");
+      return;
+    case StreamStep::ReadFailed:
+      w.messages.damage(w.match.name, cursor.position(),
+                        "read failed - error code " + std::to_string(w.file.lastError()) +
+                            "; the rest of the file is not exported");
+      return;
+    default: return;
+  }
+}
+
+// Every record in turn; false when the output is gone or a stop came.
+bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Counts& counts) {
+  FieldBinder binder(*out.form, out.columns);
+  RecordCursor cursor(w.file, w.length);
+  BoundRecord bound;
+  for (uint32_t ordinal = 1;; ++ordinal) {
+    if (w.sys.stopRequested() != 0) return false;
+    StreamStep step = cursor.next();
+    if (step != StreamStep::Record && step != StreamStep::BodyCutShort) {
+      sayEnd(w, cursor, step);
+      return true;
+    }
+    ExportedRecord r = recordAt(cursor, ordinal);
+    r.damaged = step == StreamStep::BodyCutShort;
+    if (r.damaged)
+      w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
+    bool wanted = r.damaged ? w.options.include.damaged : included(w.options.include, r.kind);
+    if (!wanted) continue;
+    describeBody(w, out, binder, r, readBody(w, cursor), bound, counts);
+    cursor.fileIsAtNextRecord();
+    if (!r.stamp) ++counts.badStamps;
+    ++counts.exported;
+    if (!writer.record(r)) return false;
+  }
+}
+
+void sayCounts(Walk& w, const Counts& c) {
+  if (c.unmatched > 0)
+    w.messages.warn(w.match.name, std::to_string(c.unmatched) +
+                                      " values have no field of the form; they are under \"unmatched\"");
+  if (c.badStamps > 0)
+    w.messages.warn(w.match.name, std::to_string(c.badStamps) +
+                                      " records have no valid date and time; their stamps are null");
+  if (!w.options.quiet) w.messages.say(w.match.name, std::to_string(c.exported) + " records exported");
+}
+
+bool openDatabase(Walk& w) {
+  FileExtent extent = findExtent(w.file);
+  if (extent.tooLarge) {
+    w.messages.fail(w.match.name, "too large for a Folvex file");
+    return false;
+  }
+  RecordHeader header;
+  if (extent.length < 0 || w.file.seek(0, SeekOrigin::Start) != 0 ||
+      !readFileHeader(w.file, header, w.fileHeader)) {
+    w.messages.fail(w.match.name, "not a Folvex database file");
+    return false;
+  }
+  w.length = extent.length;
+  return true;
+}
+
+}  // namespace
+
+bool chooseColumns(const std::vector<Column>& columns, const Form& form,
+                   const std::vector<ColumnChoice>& choices, std::vector<size_t>& chosen,
+                   std::string& error) {
+  chosen.clear();
+  if (choices.empty()) {
+    for (size_t i = 0; i < columns.size(); ++i) chosen.push_back(i);
+    return true;
+  }
+  for (const ColumnChoice& choice : choices) {
+    size_t found = columns.size();
+    for (size_t i = 0; i < columns.size() && found == columns.size(); ++i) {
+      bool byId = choice.name.empty() && form.fields[columns[i].field].id == choice.id;
+      if (byId || (!choice.name.empty() && columns[i].name == choice.name)) found = i;
+    }
+    if (found == columns.size()) {
+      error = "no column " + (choice.name.empty() ? "id:" + std::to_string(choice.id)
+                                                  : "\"" + choice.name + "\"") +
+              "; the columns are:";
+      for (const Column& c : columns) error += " \"" + c.name + "\"";
+      return false;
+    }
+    chosen.push_back(found);
+  }
+  return true;
+}
+
+bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& match,
+                RecordWriter& writer, Messages& messages) {
+  OpenError error = OpenError::None;
+  std::unique_ptr<File> file = sys.openFile(match.path, OpenMode::ReadOnly, error);
+  if (!file) {
+    messages.fail(match.name, error == OpenError::InUse ? "in use by another program"
+                                                        : "cannot be opened");
+    return false;
+  }
+  Walk w{sys, *file, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
+  if (!openDatabase(w)) return false;
+  ExportedFile out;
+  out.name = match.name;
+  out.dbType = w.fileHeader.dbType();
+  out.layout = dataBodyLayout(out.dbType);
+  Form form = out.layout == BodyLayout::FieldValues ? findForm(w) : Form{};
+  out.form = &form;
+  out.columns = nameColumns(form);
+  std::string reason;
+  if (!chooseColumns(out.columns, form, options.columns, out.chosen, reason) ||
+      !writer.beginFile(out, reason)) {
+    messages.fail(match.name, reason);
+    return false;
+  }
+  Counts counts;
+  bool finished = exportRecords(w, out, writer, counts);
+  if (finished) sayCounts(w, counts);
+  return finished;
+}
+
+}  // namespace fv

@@ -1,0 +1,24 @@
+// The exporter's work on one database file: find its form, then hand every
+// record to the writer, saying each case of damage with its offset. The
+// file is opened read-only and never written.
+#pragma once
+
+#include "common/platform.h"
+#include "export/command_line.h"
+#include "export/exported_record.h"
+#include "export/messages.h"
+
+namespace fv {
+
+// False when the file was not exported at all (it could not be opened, is
+// no database file, its columns were refused) or the output is gone.
+bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& match,
+                RecordWriter& writer, Messages& messages);
+
+// The columns -F asks for, as indexes into columns, in the order asked;
+// false when one names no column, with the message in error.
+bool chooseColumns(const std::vector<Column>& columns, const Form& form,
+                   const std::vector<ColumnChoice>& choices, std::vector<size_t>& chosen,
+                   std::string& error);
+
+}  // namespace fv

@@ -1,0 +1,58 @@
+// One record as the exporter hands it to the writer of the output format,
+// and the writer's interface.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/calendar_key.h"
+#include "common/record.h"
+#include "export/column_names.h"
+#include "export/field_binding.h"
+
+namespace fv {
+
+struct ExportedRecord {
+  uint32_t ordinal = 0;  // 1 for the first record behind the header record
+  uint32_t offset = 0;   // where its header begins, as fvsweep -a shows it
+  uint32_t id = 0;
+  int16_t kind = 0;
+  uint16_t date = 0;
+  uint16_t time = 0;
+  std::optional<std::string> stamp;  // ISO 8601, none for an invalid stamp
+  // A data record of a field-coded database: its values by column.
+  const BoundRecord* fields = nullptr;
+  // A data record of a text database (up to its first NUL), of a raw one,
+  // or the whole body of a key, free, other or damaged record.
+  std::span<const uint8_t> body;
+  BodyLayout layout = BodyLayout::Raw;
+  std::optional<CalendarKey> calendarKey;  // keys of calendar databases
+  bool damaged = false;                    // cut short by the end of the file
+};
+
+// The file whose records come next.
+struct ExportedFile {
+  std::string name;
+  DbType dbType{};
+  BodyLayout layout = BodyLayout::Raw;
+  const Form* form = nullptr;
+  std::vector<Column> columns;  // every column of the form, for field-coded types
+  std::vector<size_t> chosen;   // the columns to write, as indexes into columns
+};
+
+class RecordWriter {
+ public:
+  virtual ~RecordWriter() = default;
+  // False when this file cannot go into the same output as the files
+  // before it (a CSV header is fixed by the first file); why is in reason.
+  virtual bool beginFile(const ExportedFile& file, std::string& reason) = 0;
+  // False once the output is gone: nothing more need be exported.
+  virtual bool record(const ExportedRecord& record) = 0;
+  // Once, after the last file.
+  virtual void finish() = 0;
+};
+
+}  // namespace fv

@@ -1,0 +1,106 @@
+#include "export/json_record_writer.h"
+
+#include "export/record_text.h"
+
+namespace fv {
+
+bool JsonRecordWriter::beginFile(const ExportedFile& file, std::string&) {
+  file_ = &file;
+  names_.clear();
+  for (size_t c : file.chosen) names_.push_back(decodeText(page_, bytesOf(file.columns[c].name)));
+  return true;
+}
+
+bool JsonRecordWriter::record(const ExportedRecord& r) {
+  JsonWriter json = records_.beginRecord();
+  json.beginObject();
+  json.key("file");
+  json.string(file_->name);
+  json.key("ordinal");
+  json.number(r.ordinal);
+  json.key("offset");
+  json.number(r.offset);
+  json.key("id");
+  json.number(r.id);
+  json.key("kind");
+  json.string(kindName(r.kind));
+  json.key("stamp");
+  if (r.stamp) {
+    json.string(*r.stamp);
+  } else {
+    json.null();
+    json.key("stamp_words");
+    json.string(stampWords(r.date, r.time));
+  }
+  writeContents(json, r);
+  if (r.damaged) {
+    json.key("damaged");
+    json.string("cut short by the end of the file");
+  }
+  json.endObject();
+  records_.endRecord();
+  return !sink_.failed();
+}
+
+void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) {
+  if (r.fields != nullptr) return writeFields(json, *r.fields);
+  if (r.kind == Key) {
+    json.key("key");
+    json.string(decodeText(page_, r.body));
+    if (!r.calendarKey) return;
+    json.key("calendar");
+    json.beginObject();
+    json.key("type");
+    json.string(calendarKeyTypeName(r.calendarKey->type));
+    json.key("date");
+    json.string(calendarKeyDate(*r.calendarKey));
+    if (r.calendarKey->type == Slot) {
+      json.key("hour");
+      json.number(r.calendarKey->hour);
+      json.key("minute");
+      json.number(r.calendarKey->minute);
+      json.key("suffix");
+      json.string(decodeText(page_, bytesOf(std::string(1, r.calendarKey->suffix))));
+    }
+    if (r.calendarKey->type == Busy) {
+      json.key("busy");
+      json.string(hexOf(bytesOf(std::string{static_cast<char>(r.calendarKey->busyMap >> 8),
+                                            static_cast<char>(r.calendarKey->busyMap)})));
+    }
+    json.endObject();
+    return;
+  }
+  if (r.kind != Base || r.damaged) {
+    json.key("base64");
+    json.string(base64Of(r.body));
+    return;
+  }
+  json.key(r.layout == BodyLayout::Text ? "text" : "hex");
+  json.string(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
+}
+
+void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) {
+  json.key("fields");
+  json.beginObject();
+  for (size_t i = 0; i < file_->chosen.size(); ++i) {
+    const auto& cell = fields.cells[file_->chosen[i]];
+    if (!cell) continue;
+    json.key(names_[i]);
+    json.string(decodeText(page_, *cell));
+  }
+  json.endObject();
+  if (fields.unmatched.empty()) return;
+  json.key("unmatched");
+  json.beginArray();
+  for (const UnmatchedValue& u : fields.unmatched) {
+    json.beginObject();
+    json.key("field");
+    json.number(u.fieldNumber);
+    json.key("value");
+    json.string(decodeText(page_, u.value));
+    json.endObject();
+  }
+  json.endArray();
+}
+
+}  // namespace fv

@@ -1,0 +1,37 @@
+// Records as JSON objects, one to a line (JSON Lines) or in one array:
+//   {"file":..,"ordinal":..,"offset":..,"id":..,"kind":"data",
+//    "stamp":"YYYY-MM-DDTHH:MM:SS" or null with "stamp_words":"0x.. 0x..",
+//    "fields":{NAME:VALUE,..},"unmatched":[{"field":N,"value":V},..]
+//    | "text":.. | "hex":.. | "key":.. "calendar":{..} | "base64":..,
+//    "damaged":true when the end of the file cut the record short}
+// The form's fields sit in an object of their own, so that a field called
+// "id" meets no metadata.
+#pragma once
+
+#include "export/code_page.h"
+#include "export/exported_record.h"
+#include "export/json_writer.h"
+
+namespace fv {
+
+class JsonRecordWriter final : public RecordWriter {
+ public:
+  JsonRecordWriter(OutputSink& sink, JsonLayout layout, CodePage page)
+      : sink_(sink), records_(sink, layout), page_(page) {}
+
+  bool beginFile(const ExportedFile& file, std::string& reason) override;
+  bool record(const ExportedRecord& record) override;
+  void finish() override { records_.finish(); }
+
+ private:
+  void writeContents(JsonWriter& json, const ExportedRecord& record);
+  void writeFields(JsonWriter& json, const BoundRecord& fields);
+
+  OutputSink& sink_;
+  JsonRecords records_;
+  CodePage page_;
+  const ExportedFile* file_ = nullptr;
+  std::vector<std::string> names_;  // of the chosen columns, decoded
+};
+
+}  // namespace fv

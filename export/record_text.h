@@ -1,0 +1,35 @@
+// The pieces of a record that both output formats write the same way:
+// the kind's name, decoded text, hex and base64 of bytes, a stamp's raw
+// words and a calendar key.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/calendar_key.h"
+#include "export/code_page.h"
+
+namespace fv {
+
+// The bytes of a text held as the file's 8-bit bytes.
+inline std::span<const uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// "data", "key", "free", "template", or the number.
+std::string kindName(int16_t kind);
+
+std::string decodeText(CodePage page, std::span<const uint8_t> bytes);
+std::string hexOf(std::span<const uint8_t> bytes);
+std::string base64Of(std::span<const uint8_t> bytes);
+// "0x1234 0x5678": the date and time words of a stamp that is no valid one.
+std::string stampWords(uint16_t date, uint16_t time);
+
+// "slot", "todo", "busy".
+const char* calendarKeyTypeName(CalendarKeyType type);
+// The key's date as YYYY-MM-DD.
+std::string calendarKeyDate(const CalendarKey& key);
+
+}  // namespace fv
