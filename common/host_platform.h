@@ -29,6 +29,9 @@ class HostPlatform : public Platform {
   // The bytes go out as they are: line ends stay single line feeds.
   void writeOut(std::string_view text) final { out_.write(text); }
   void flushOut() final { out_.flush(); }
+  OutputFailure outFailure() final {
+    return out_.broken() ? failureOfOutput() : OutputFailure::None;
+  }
 
  protected:
   // rawWrite puts bytes on the system's standard output, which is a
@@ -41,6 +44,8 @@ class HostPlatform : public Platform {
   // the reason in error when it cannot be opened in that mode.
   virtual std::unique_ptr<File> openUnbuffered(const std::string& path, OpenMode mode,
                                                OpenError& error) = 0;
+  // Why the last raw write of standard output failed.
+  virtual OutputFailure failureOfOutput() = 0;
 
  private:
   OutputBuffer out_;

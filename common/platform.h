@@ -16,6 +16,9 @@ enum class SeekOrigin { Start, Current, End };
 // Why a file did not open: there is none, the system refused it, or another
 // program holds it.
 enum class OpenError { None, Missing, Refused, InUse };
+// Why standard output stopped taking what is written: not at all, a reader
+// that went away (a closed pipe), or any other failure (a full disk).
+enum class OutputFailure { None, ReaderGone, Failed };
 
 // File positions are 32-bit: a seek to a position outside 0 to this fails.
 constexpr int64_t MAX_FILE_POSITION = 0xFFFFFFFF;
@@ -111,6 +114,16 @@ class Platform {
   // made, with the system's error code in error.
   virtual std::unique_ptr<File> createHidden(const std::string& path,
                                              const std::string& modelPath, int& error) = 0;
+  // Makes a new file at path, open for reading and writing, with the
+  // permission bits every new file gets. Null when something is there
+  // already or it cannot be made, with the system's error code in error.
+  virtual std::unique_ptr<File> createFile(const std::string& path, int& error) = 0;
+  // Puts the file at from in the place of to, replacing what is there, in
+  // one step: a reader of to finds the old file or the new one, never part.
+  virtual bool renameFile(const std::string& from, const std::string& to) = 0;
+  // Whether both names lead to one existing file, through links, case or
+  // another spelling of the path.
+  virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   virtual bool removeFile(const std::string& path) = 0;
   // Makes the entries of the folder that holds path durable: a file made or
   // removed there stays made or removed.
@@ -136,9 +149,12 @@ class Platform {
   virtual size_t allocatedSize(const void* block) = 0;
 
   // Standard output. Once it fails (a reader that went away), what is
-  // written is dropped and the work goes on.
+  // written is dropped and the work goes on; outFailure says why.
   virtual void writeOut(std::string_view text) = 0;
   virtual void flushOut() = 0;
+  virtual OutputFailure outFailure() = 0;
+  // Standard error, written at once.
+  virtual void writeErr(std::string_view text) = 0;
 
   // 0 until the user asks the program to stop (an interrupt, termination or
   // hang-up signal, or the console's Ctrl-C, Ctrl-Break or close event);

@@ -212,20 +212,32 @@ std::vector<MatchInfo> listMatches(std::string_view pattern) {
 // False once standard output has failed, a reader that has gone away
 // among others. A write that a signal interrupted goes on: a reader that
 // is only slow still gets the line that says the program was stopped.
-bool writeAll(const char* data, size_t n) {
+bool writeAllTo(int fd, const char* data, size_t n, int& error) {
   while (n > 0) {
-    ssize_t put = ::write(STDOUT_FILENO, data, n);
+    ssize_t put = ::write(fd, data, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) {
+      error = put < 0 ? errno : EIO;
+      return false;
+    }
     data += put;
     n -= static_cast<size_t>(put);
   }
   return true;
 }
 
+// The error of the write that broke standard output.
+int outputError = 0;
+
+bool writeAll(const char* data, size_t n) { return writeAllTo(STDOUT_FILENO, data, n, outputError); }
+
 class PosixPlatform final : public HostPlatform {
  public:
   PosixPlatform() : HostPlatform(::isatty(STDOUT_FILENO) == 1, writeAll) { takeSignals(); }
+
+  OutputFailure failureOfOutput() override {
+    return outputError == EPIPE ? OutputFailure::ReaderGone : OutputFailure::Failed;
+  }
 
   std::unique_ptr<File> openUnbuffered(const std::string& path, OpenMode mode,
                                        OpenError& error) override {
@@ -266,6 +278,22 @@ class PosixPlatform final : public HostPlatform {
     return std::make_unique<PosixFile>(fd);
   }
 
+  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    error = fd < 0 ? errno : 0;
+    return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
+  }
+
+  bool renameFile(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+  }
+
+  bool sameFile(const std::string& a, const std::string& b) override {
+    struct stat one, other;
+    return ::stat(a.c_str(), &one) == 0 && ::stat(b.c_str(), &other) == 0 &&
+           one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+  }
+
   bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
 
   bool syncFolderOf(const std::string& path) override {
@@ -286,6 +314,11 @@ class PosixPlatform final : public HostPlatform {
     struct tm local;
     ::localtime_r(&now, &local);
     return localTimeOf(local);
+  }
+
+  void writeErr(std::string_view text) override {
+    int ignored = 0;
+    writeAllTo(STDERR_FILENO, text.data(), text.size(), ignored);
   }
 
   int stopRequested() override { return stopSignal; }

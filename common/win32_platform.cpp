@@ -223,21 +223,49 @@ bool outputIsConsole() {
 
 constexpr DWORD WRITE_CHUNK = 1 << 16;
 
-// False once standard output has failed, a closed pipe among others.
-bool writeAll(const char* data, size_t n) {
-  HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
+bool writeAllTo(HANDLE out, const char* data, size_t n, DWORD& error) {
   while (n > 0) {
     DWORD put = 0;
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(n, WRITE_CHUNK));
-    if (!::WriteFile(out, data, chunk, &put, nullptr) || put == 0) return false;
+    if (!::WriteFile(out, data, chunk, &put, nullptr) || put == 0) {
+      error = ::GetLastError();
+      return false;
+    }
     data += put;
     n -= put;
   }
   return true;
 }
 
+// The error of the write that broke standard output.
+DWORD outputError = 0;
+
+// False once standard output has failed, a closed pipe among others.
+bool writeAll(const char* data, size_t n) {
+  return writeAllTo(::GetStdHandle(STD_OUTPUT_HANDLE), data, n, outputError);
+}
+
+bool identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  return known;
+}
+
 class Win32Platform final : public HostPlatform {
  public:
+  OutputFailure failureOfOutput() override {
+    bool gone = outputError == ERROR_BROKEN_PIPE || outputError == ERROR_NO_DATA;
+    return gone ? OutputFailure::ReaderGone : OutputFailure::Failed;
+  }
+
+  void writeErr(std::string_view text) override {
+    DWORD ignored = 0;
+    writeAllTo(::GetStdHandle(STD_ERROR_HANDLE), text.data(), text.size(), ignored);
+  }
+
   Win32Platform() : HostPlatform(outputIsConsole(), writeAll) {
     ended = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(noteStop, TRUE);
@@ -280,6 +308,26 @@ class Win32Platform final : public HostPlatform {
     }
     error = 0;
     return std::make_unique<Win32File>(handle);
+  }
+
+  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = handle == INVALID_HANDLE_VALUE ? static_cast<int>(::GetLastError()) : 0;
+    return handle == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<Win32File>(handle);
+  }
+
+  bool renameFile(const std::string& from, const std::string& to) override {
+    return ::MoveFileExA(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+
+  // The volume and the file's index name one file, whatever the path.
+  bool sameFile(const std::string& a, const std::string& b) override {
+    BY_HANDLE_FILE_INFORMATION one{}, other{};
+    return identify(a, one) && identify(b, other) &&
+           one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+           one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
   }
 
   bool removeFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }

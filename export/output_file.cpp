@@ -19,20 +19,20 @@ size_t folderLength(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(OutputFolder& folder, const std::string& path,
+std::unique_ptr<OutputFile> OutputFile::create(Platform& sys, const std::string& path,
                                                int& error) {
   for (int attempt = 1; attempt <= TEMPORARY_ATTEMPTS; ++attempt) {
     std::string temporary = temporaryPathFor(path, attempt);
-    std::unique_ptr<File> file = folder.createFile(temporary, error);
+    std::unique_ptr<File> file = sys.createFile(temporary, error);
     if (file)
-      return std::unique_ptr<OutputFile>(new OutputFile(folder, path, temporary, std::move(file)));
+      return std::unique_ptr<OutputFile>(new OutputFile(sys, path, temporary, std::move(file)));
   }
   return nullptr;
 }
 
-OutputFile::OutputFile(OutputFolder& folder, std::string path, std::string temporaryPath,
+OutputFile::OutputFile(Platform& sys, std::string path, std::string temporaryPath,
                        std::unique_ptr<File> file)
-    : folder_(folder),
+    : sys_(sys),
       path_(std::move(path)),
       temporaryPath_(std::move(temporaryPath)),
       file_(std::move(file)) {}
@@ -46,7 +46,7 @@ OutputFile::~OutputFile() {
 bool OutputFile::commit() {
   bool written = file_->sync();
   written = file_->close() && written;
-  if (!written || !folder_.renameFile(temporaryPath_, path_)) {
+  if (!written || !sys_.renameFile(temporaryPath_, path_)) {
     abandon();
     return false;
   }
@@ -56,7 +56,7 @@ bool OutputFile::commit() {
 
 void OutputFile::abandon() {
   file_->close();
-  folder_.removeFile(temporaryPath_);
+  sys_.removeFile(temporaryPath_);
   settled_ = true;
 }
 

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "common/platform.h"
-#include "export/output_folder.h"
 
 namespace fv {
 
@@ -17,7 +16,7 @@ class OutputFile {
  public:
   // Null when no temporary file could be made beside path, with the
   // system's error code in error.
-  static std::unique_ptr<OutputFile> create(OutputFolder& folder, const std::string& path,
+  static std::unique_ptr<OutputFile> create(Platform& sys, const std::string& path,
                                             int& error);
   // A temporary file that was not put in place is removed.
   ~OutputFile();
@@ -31,11 +30,11 @@ class OutputFile {
   bool commit();
 
  private:
-  OutputFile(OutputFolder& folder, std::string path, std::string temporaryPath,
+  OutputFile(Platform& sys, std::string path, std::string temporaryPath,
              std::unique_ptr<File> file);
   void abandon();
 
-  OutputFolder& folder_;
+  Platform& sys_;
   std::string path_;
   std::string temporaryPath_;
   std::unique_ptr<File> file_;

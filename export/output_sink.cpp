@@ -9,7 +9,7 @@ OutputSink::OutputSink() { pending_.reserve(GATHER_SIZE + GATHER_SIZE / 4); }
 
 bool OutputSink::finish() {
   drain();
-  conclude();
+  if (!failed_ && !conclude()) failed_ = true;
   return !failed_;
 }
 
@@ -20,10 +20,13 @@ void OutputSink::drain() {
 
 bool StandardOutputSink::emit(std::string_view bytes) {
   sys_.writeOut(bytes);
-  return true;
+  return sys_.outFailure() == OutputFailure::None;
 }
 
-void StandardOutputSink::conclude() { sys_.flushOut(); }
+bool StandardOutputSink::conclude() {
+  sys_.flushOut();
+  return sys_.outFailure() == OutputFailure::None;
+}
 
 // A file may take fewer bytes than it was given; the rest goes again.
 bool FileSink::emit(std::string_view bytes) {

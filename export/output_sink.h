@@ -36,8 +36,8 @@ class OutputSink {
   OutputSink();
   // Puts all the bytes out; false when they could not all go.
   virtual bool emit(std::string_view bytes) = 0;
-  // Called by finish() after the last emit().
-  virtual void conclude() {}
+  // Called by finish() after the last emit(); false when that failed.
+  virtual bool conclude() { return true; }
 
  private:
   void drain();
@@ -46,15 +46,14 @@ class OutputSink {
   bool failed_ = false;
 };
 
-// The platform's standard output. It gives up quietly on a reader that went
-// away, so the sink sees no failure there.
+// The platform's standard output; the platform says why it failed.
 class StandardOutputSink final : public OutputSink {
  public:
   explicit StandardOutputSink(Platform& sys) : sys_(sys) {}
 
  private:
   bool emit(std::string_view bytes) override;
-  void conclude() override;
+  bool conclude() override;
 
   Platform& sys_;
 };

@@ -10,40 +10,12 @@
 namespace fv::test {
 namespace {
 
-// The folder operations over the fake's files.
-class FakeOutputFolder final : public OutputFolder {
- public:
-  explicit FakeOutputFolder(FakePlatform& sys) : sys_(sys) {}
-
-  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
-    error = EEXIST;
-    if (sys_.hasFile(path)) return nullptr;
-    sys_.addFile(path, {});
-    error = 0;
-    return sys_.open(path, OpenMode::ReadWrite);
-  }
-  bool renameFile(const std::string& from, const std::string& to) override {
-    if (failRename) return false;
-    Bytes bytes = sys_.file(from);
-    sys_.removeFile(from);
-    sys_.addFile(to, bytes);
-    return true;
-  }
-  bool removeFile(const std::string& path) override { return sys_.removeFile(path); }
-
-  bool failRename = false;
-
- private:
-  FakePlatform& sys_;
-};
-
-struct OutputFolderTest : ::testing::Test {
+struct OutputFileTest : ::testing::Test {
   FakePlatform sys;
-  FakeOutputFolder folder{sys};
 
   std::unique_ptr<OutputFile> start(const std::string& path) {
     int error = 0;
-    std::unique_ptr<OutputFile> out = OutputFile::create(folder, path, error);
+    std::unique_ptr<OutputFile> out = OutputFile::create(sys, path, error);
     EXPECT_TRUE(out) << error;
     return out;
   }
@@ -56,7 +28,7 @@ struct OutputFolderTest : ::testing::Test {
   }
 };
 
-TEST_F(OutputFolderTest, TheExportTakesTheNameOnlyWhenItEnds) {
+TEST_F(OutputFileTest, TheExportTakesTheNameOnlyWhenItEnds) {
   sys.addFile("out/x.json", {'o', 'l', 'd'});
   std::unique_ptr<OutputFile> out = start("out/x.json");
   EXPECT_EQ(out->temporaryPath(), "out/.x.json.part");
@@ -68,7 +40,7 @@ TEST_F(OutputFolderTest, TheExportTakesTheNameOnlyWhenItEnds) {
   EXPECT_EQ(sys.countOf(FileOp::Sync), 1);
 }
 
-TEST_F(OutputFolderTest, AnExportNotPutInPlaceLeavesNothingBehind) {
+TEST_F(OutputFileTest, AnExportNotPutInPlaceLeavesNothingBehind) {
   sys.addFile("x.json", {'o', 'l', 'd'});
   {
     std::unique_ptr<OutputFile> out = start("x.json");
@@ -78,15 +50,13 @@ TEST_F(OutputFolderTest, AnExportNotPutInPlaceLeavesNothingBehind) {
   EXPECT_EQ(contents("x.json"), "old");
 }
 
-TEST_F(OutputFolderTest, AFailedSyncOrRenameKeepsWhatWasThere) {
+TEST_F(OutputFileTest, AFailedSyncOrRenameKeepsWhatWasThere) {
   for (bool syncFails : {true, false}) {
     FakePlatform fresh;
-    FakeOutputFolder failing(fresh);
-    failing.failRename = !syncFails;
-    if (syncFails) fresh.failNth(FileOp::Sync, 1);
+    fresh.failNth(syncFails ? FileOp::Sync : FileOp::Rename, 1);
     fresh.addFile("x.csv", {'o', 'l', 'd'});
     int error = 0;
-    std::unique_ptr<OutputFile> out = OutputFile::create(failing, "x.csv", error);
+    std::unique_ptr<OutputFile> out = OutputFile::create(fresh, "x.csv", error);
     ASSERT_TRUE(out);
     EXPECT_FALSE(out->commit()) << syncFails;
     EXPECT_EQ(fresh.snapshot().size(), 1u) << syncFails;
@@ -95,7 +65,7 @@ TEST_F(OutputFolderTest, AFailedSyncOrRenameKeepsWhatWasThere) {
 }
 
 // A temporary file a killed run left may belong to a run still going.
-TEST_F(OutputFolderTest, ATemporaryNameInUseIsPassedBy) {
+TEST_F(OutputFileTest, ATemporaryNameInUseIsPassedBy) {
   sys.addFile(".x.json.part", {'s'});
   std::unique_ptr<OutputFile> out = start("x.json");
   EXPECT_EQ(out->temporaryPath(), ".x.json.part2");
@@ -103,10 +73,10 @@ TEST_F(OutputFolderTest, ATemporaryNameInUseIsPassedBy) {
   EXPECT_EQ(contents(".x.json.part"), "s");
 }
 
-TEST_F(OutputFolderTest, NoTemporaryFileNoOutput) {
+TEST_F(OutputFileTest, NoTemporaryFileNoOutput) {
   for (int attempt = 1; attempt <= 16; ++attempt) sys.addFile(temporaryPathFor("x.json", attempt), {});
   int error = 0;
-  EXPECT_EQ(OutputFile::create(folder, "x.json", error), nullptr);
+  EXPECT_EQ(OutputFile::create(sys, "x.json", error), nullptr);
   EXPECT_EQ(error, EEXIST);
 }
 

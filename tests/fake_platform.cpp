@@ -199,6 +199,32 @@ std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
   return std::make_unique<FakeFile>(*this, path, entry.bytes, OpenMode::ReadWrite);
 }
 
+std::unique_ptr<File> FakePlatform::createFile(const std::string& path, int& error) {
+  if (nextOperationFails(FileOp::Create, path)) {
+    error = FAKE_EIO;
+    return nullptr;
+  }
+  if (files_.count(path) != 0) {
+    error = FAKE_EEXIST;
+    return nullptr;
+  }
+  FakeEntry entry;
+  files_[path] = entry;
+  hold(path, OpenMode::ReadWrite);
+  logChange({FileOp::Create, path, 0, {}});
+  error = 0;
+  return std::make_unique<FakeFile>(*this, path, entry.bytes, OpenMode::ReadWrite);
+}
+
+bool FakePlatform::renameFile(const std::string& from, const std::string& to) {
+  auto it = files_.find(from);
+  if (nextOperationFails(FileOp::Rename, from) || it == files_.end()) return false;
+  FakeEntry moved = it->second;
+  files_.erase(it);
+  files_[to] = moved;
+  return true;
+}
+
 bool FakePlatform::removeFile(const std::string& path) {
   if (nextOperationFails(FileOp::Remove, path) || files_.erase(path) == 0) return false;
   logChange({FileOp::Remove, path, 0, {}});

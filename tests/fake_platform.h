@@ -20,7 +20,7 @@ namespace fv::test {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class FileOp { Read, Write, Seek, Cut, Sync, Create, Remove, SyncFolder };
+enum class FileOp { Read, Write, Seek, Cut, Sync, Create, Remove, SyncFolder, Rename };
 
 struct FakeEntry {
   std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
@@ -95,12 +95,21 @@ class FakePlatform final : public Platform {
 
   void setClock(LocalTime now) { clock_ = now; }
   std::string& out() { return out_; }
+  std::string& err() { return err_; }
+  // Standard output fails from here on, as the reason says: what is
+  // written is dropped.
+  void failOut(OutputFailure why) { outFailure_ = why; }
   long flushes() const { return flushes_; }
 
   std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                  OpenError& error) override;
   std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
                                      int& error) override;
+  std::unique_ptr<File> createFile(const std::string& path, int& error) override;
+  bool renameFile(const std::string& from, const std::string& to) override;
+  bool sameFile(const std::string& a, const std::string& b) override {
+    return a == b && hasFile(a);
+  }
   bool removeFile(const std::string& path) override;
   bool syncFolderOf(const std::string& path) override;
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t attributeMask) override;
@@ -108,8 +117,12 @@ class FakePlatform final : public Platform {
   void* allocate(size_t n) override;
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
   size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
-  void writeOut(std::string_view text) override { out_.append(text); }
+  void writeOut(std::string_view text) override {
+    if (outFailure_ == OutputFailure::None) out_.append(text);
+  }
   void flushOut() override { ++flushes_; }
+  OutputFailure outFailure() override { return outFailure_; }
+  void writeErr(std::string_view text) override { err_.append(text); }
   int stopRequested() override { return stop_; }
   void endBySignal(int signal) override { endedBy_ = signal; }
 
@@ -143,6 +156,8 @@ class FakePlatform final : public Platform {
   SizedHeap heap_;
   LocalTime clock_{1990, 3, 15, 14, 30, 8};
   std::string out_;
+  std::string err_;
+  OutputFailure outFailure_ = OutputFailure::None;
   long flushes_ = 0;
 };
 

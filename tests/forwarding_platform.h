@@ -22,6 +22,15 @@ class ForwardingPlatform : public Platform {
                                      int& error) override {
     return inner_.createHidden(path, modelPath, error);
   }
+  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
+    return inner_.createFile(path, error);
+  }
+  bool renameFile(const std::string& from, const std::string& to) override {
+    return inner_.renameFile(from, to);
+  }
+  bool sameFile(const std::string& a, const std::string& b) override {
+    return inner_.sameFile(a, b);
+  }
   bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
   bool syncFolderOf(const std::string& path) override { return inner_.syncFolderOf(path); }
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t mask) override {
@@ -33,6 +42,8 @@ class ForwardingPlatform : public Platform {
   size_t allocatedSize(const void* block) override { return inner_.allocatedSize(block); }
   void writeOut(std::string_view text) override { inner_.writeOut(text); }
   void flushOut() override { inner_.flushOut(); }
+  OutputFailure outFailure() override { return inner_.outFailure(); }
+  void writeErr(std::string_view text) override { inner_.writeErr(text); }
   int stopRequested() override { return inner_.stopRequested(); }
   void endBySignal(int signal) override { inner_.endBySignal(signal); }
 
