@@ -7,6 +7,9 @@
 #include <cstring>
 #include <vector>
 
+// The one database type the benchmark's listing names; every other prints as OTHER.
+static const unsigned USER_DEFINED_TEMPLATE = 104;
+
 static unsigned u16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 static unsigned long u32(const unsigned char* p) { return u16(p) | (unsigned long)u16(p + 2) << 16; }
 
@@ -21,7 +24,7 @@ int main(int argc, char** argv) {
   if (file.size() < 48) return 1;
   const char* name = strrchr(argv[1], '/') ? strrchr(argv[1], '/') + 1 : argv[1];
   printf("Reading....\n \nProcessing Folvex file:%s  Name:%.22s\nType:%s\n", name,
-         (const char*)&file[26], u16(&file[14]) == 104 ? "USER DEFINED TEMPLATE" : "OTHER");
+         (const char*)&file[26], u16(&file[14]) == USER_DEFINED_TEMPLATE ? "USER DEFINED TEMPLATE" : "OTHER");
   uint16_t total = 0, base = 0, key = 0, freeCount = 0, other = 0, freeSpace = 0;
   size_t at = 48;
   for (; file.size() - at >= 12; ++total) {

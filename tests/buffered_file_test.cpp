@@ -340,7 +340,7 @@ class BufferedFakePlatform final : public ForwardingPlatform {
 
 // A database of many records of every kind, some of them long, with a
 // fixed seed.
-Bytes mixedDatabase(uint16_t dbType, int records, uint32_t seed) {
+Bytes mixedDatabase(DbType dbType, int records, uint32_t seed) {
   static const int16_t OTHER_KINDS[] = {0, 4, Template, 6, 7, 8, -1};
   std::mt19937 rng(seed);
   FixtureWriter w(dbType, "MIXED");
@@ -365,18 +365,18 @@ std::vector<Bytes> compactionFixtures() {
   const RecordSpec f{Free, Bytes(20, 0xEE), 2};
   const RecordSpec key{Key, textBytes("KEY"), 3};
   return {
-      FixtureWriter(100).bytes(),
-      FixtureWriter(100).record(a).record(f).record(key).record(f).record(a).bytes(),
-      FixtureWriter(100).record(4, Bytes(2, 4)).record(6, {}).record(7, Bytes(3, 7))
+      FixtureWriter(FreeForm).bytes(),
+      FixtureWriter(FreeForm).record(a).record(f).record(key).record(f).record(a).bytes(),
+      FixtureWriter(FreeForm).record(4, Bytes(2, 4)).record(6, {}).record(7, Bytes(3, 7))
           .record(0, Bytes(1, 0)).record(-1, Bytes(2, 0xFF)).record(8, Bytes(5, 8))
           .record(Template, Bytes(4, 5)).bytes(),
-      FixtureWriter(100).record(f).record(a).raw(Bytes(5, 0x33)).bytes(),
-      FixtureWriter(102).record(f).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}).cutShort(Key, 40, 9)
+      FixtureWriter(FreeForm).record(f).record(a).raw(Bytes(5, 0x33)).bytes(),
+      FixtureWriter(NameAndAddress).record(f).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}).cutShort(Key, 40, 9)
           .bytes(),
-      FixtureWriter(100).record(Free, Bytes(65535, 0)).record(Base, Bytes(65535, 'x'))
+      FixtureWriter(FreeForm).record(Free, Bytes(65535, 0)).record(Base, Bytes(65535, 'x'))
           .record(f).record(Base, Bytes(60000, 'y')).bytes(),
-      mixedDatabase(104, 600, 7),
-      mixedDatabase(100, 3000, 8),
+      mixedDatabase(UserDefinedTemplate, 600, 7),
+      mixedDatabase(FreeForm, 3000, 8),
   };
 }
 
@@ -475,7 +475,7 @@ Sweep faultySweep(const Bytes& before, const std::vector<long>& failing, uint32_
 
 TEST(BufferedFile, NoFaultOfAFlushOrReadAheadLosesARecord) {
   std::vector<Bytes> fixtures = compactionFixtures();
-  fixtures.push_back(mixedDatabase(104, 40, 9));
+  fixtures.push_back(mixedDatabase(UserDefinedTemplate, 40, 9));
   long runs = 0;
   for (const Bytes& before : fixtures) {
     // Small whole streams: every operation of each is failed in turn.

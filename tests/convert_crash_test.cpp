@@ -27,7 +27,7 @@ Bytes addressRecord() {
 // A file of `size` bytes: the header record and one data record.
 Bytes addressBookOf(size_t size) {
   Bytes body(size - FIRST_RECORD_OFFSET - RECORD_HEADER_SIZE, 'a');
-  return FixtureWriter(102, "BOOK").record(Base, body, 1).bytes();
+  return FixtureWriter(NameAndAddress, "BOOK").record(Base, body, 1).bytes();
 }
 
 std::vector<Layout> layouts() {
@@ -37,8 +37,8 @@ std::vector<Layout> layouts() {
   return {
       // The new record begins right behind the header record; its last
       // sector holds nothing but the zeros at the end of the body.
-      {"MessagesAtTheFirstRecord", FixtureWriter(101, "CALLS").bytes()},
-      {"AddressAtTheFirstRecord", FixtureWriter(102, "BOOK").bytes()},
+      {"MessagesAtTheFirstRecord", FixtureWriter(PhoneMessage, "CALLS").bytes()},
+      {"AddressAtTheFirstRecord", FixtureWriter(NameAndAddress, "BOOK").bytes()},
       // A sector bound falls inside the new record's header.
       {"RecordHeaderAcrossASector", addressBookOf(506)},
       {"RecordAtASector", addressBookOf(1024)},

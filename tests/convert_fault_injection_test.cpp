@@ -24,12 +24,12 @@ Bytes templateRecord(const BuiltinTemplate& builtin) {
 
 Bytes convertedFrom(const Bytes& before, const BuiltinTemplate& builtin) {
   Bytes after = before;
-  putU16(after, RECORD_HEADER_SIZE + FH_DB_TYPE, 104);
+  putU16(after, RECORD_HEADER_SIZE + FH_DB_TYPE, UserDefinedTemplate);
   return concat({after, templateRecord(builtin)});
 }
 
 TEST(ConvertFaultInjection, EverySingleAndDoubleFault) {
-  const Bytes book = FixtureWriter(102, "BOOK").record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1)
+  const Bytes book = FixtureWriter(NameAndAddress, "BOOK").record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1)
                          .record(Key, textBytes("ANN"), 1).record(Free, Bytes(9, 0)).bytes();
   const Bytes torn = templateRecord(addressTemplate);
   // `sound` is the file without what a stopped conversion left at its end:
@@ -40,7 +40,8 @@ TEST(ConvertFaultInjection, EverySingleAndDoubleFault) {
     const BuiltinTemplate& builtin;
   } fixtures[] = {
       {book, book, addressTemplate},
-      {FixtureWriter(101, "CALLS").bytes(), FixtureWriter(101, "CALLS").bytes(), messagesTemplate},
+      {FixtureWriter(PhoneMessage, "CALLS").bytes(), FixtureWriter(PhoneMessage, "CALLS").bytes(),
+       messagesTemplate},
       {concat({book, Bytes(torn.begin(), torn.begin() + 700)}), book, addressTemplate},
   };
   long runs = 0;

@@ -92,21 +92,21 @@ TEST(HostSearch, ReportsSizeAndReadOnlyAttribute) {
 
 TEST(FileHeaderAcceptance, WhatIsADatabaseFile) {
   FakePlatform sys;
-  Bytes headerOnly = FixtureWriter(100).bytes();
+  Bytes headerOnly = FixtureWriter(FreeForm).bytes();
   struct {
     const char* what;
     Bytes bytes;
     bool accepted;
   } cases[] = {
-      {"header record only", FixtureWriter(100).bytes(), true},
-      {"any type", FixtureWriter(999).bytes(), true},
+      {"header record only", FixtureWriter(FreeForm).bytes(), true},
+      {"any type", FixtureWriter(DbType{999}).bytes(), true},
       {"empty", {}, false},
       {"47 bytes", Bytes(headerOnly.begin(), headerOnly.end() - 1), false},
-      {"length 35", FixtureWriter(100).headerLength(35).bytes(), false},
-      {"length 37", FixtureWriter(100).headerLength(37).raw({0}).bytes(), false},
-      {"kind 1", FixtureWriter(100).headerKind(1).bytes(), false},
-      {"version 4", FixtureWriter(100).version(4).bytes(), false},
-      {"version 6", FixtureWriter(100).version(6).bytes(), false},
+      {"length 35", FixtureWriter(FreeForm).headerLength(35).bytes(), false},
+      {"length 37", FixtureWriter(FreeForm).headerLength(37).raw({0}).bytes(), false},
+      {"kind 1", FixtureWriter(FreeForm).headerKind(1).bytes(), false},
+      {"version 4", FixtureWriter(FreeForm).version(4).bytes(), false},
+      {"version 6", FixtureWriter(FreeForm).version(6).bytes(), false},
   };
   for (const auto& c : cases) {
     sys.addFile("X", c.bytes);
@@ -121,7 +121,7 @@ TEST(FileHeaderAcceptance, WhatIsADatabaseFile) {
 }
 
 TEST(FileHeaderAcceptance, NameWithoutNulStopsAtItsField) {
-  Bytes bytes = FixtureWriter(100, std::string(22, 'N')).bytes();
+  Bytes bytes = FixtureWriter(FreeForm, std::string(22, 'N')).bytes();
   FakePlatform sys;
   sys.addFile("X", bytes);
   auto file = sys.open("X", OpenMode::ReadOnly);

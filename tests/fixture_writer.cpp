@@ -20,7 +20,7 @@ Bytes recordBytes(const RecordSpec& spec) {
   return out;
 }
 
-FixtureWriter::FixtureWriter(uint16_t dbType, std::string_view name) {
+FixtureWriter::FixtureWriter(DbType dbType, std::string_view name) {
   Bytes body(FILE_HEADER_SIZE, 0);
   putU16(body, FH_VERSION, FILE_VERSION);
   putU16(body, FH_DB_TYPE, dbType);
@@ -118,7 +118,6 @@ bool operator==(const RecordSpec& a, const RecordSpec& b) {
 namespace fv::test {
 namespace {
 
-constexpr uint16_t DB_USER_TEMPLATE = 104;
 constexpr uint64_t MIXED_SEED = 0x5EED2026;
 
 // A fixed-seed generator, so that every run writes the same bytes.
@@ -170,7 +169,7 @@ std::string keyText(Random& rng) {
 
 // About 45% data records, 40% keys, 10% free records and 5% of other
 // kinds: templates, kinds 4, 6 and 7 that stay, and kind 8 that goes.
-RecordSpec mixedRecord(Random& rng, uint32_t id, uint16_t dbType) {
+RecordSpec mixedRecord(Random& rng, uint32_t id, DbType dbType) {
   uint16_t date = static_cast<uint16_t>((rng.between(8, 30) << 9) | (rng.between(1, 12) << 5) |
                                         rng.between(1, 28));
   uint16_t time = static_cast<uint16_t>((rng.between(0, 23) << 11) | (rng.between(0, 59) << 5) |
@@ -180,7 +179,7 @@ RecordSpec mixedRecord(Random& rng, uint32_t id, uint16_t dbType) {
   if (pick < 85) return {Key, textBytes(keyText(rng)), id, date, time};
   if (pick < 95) return {Free, Bytes(rng.between(20, 500), 0), id, date, time};
   static const int16_t OTHER_KINDS[] = {4, 6, 7, 8};
-  if (pick == 95 && dbType == DB_USER_TEMPLATE)
+  if (pick == 95 && dbType == UserDefinedTemplate)
     return {Template, Bytes(rng.between(100, 400), 0), id, date, time};
   return {OTHER_KINDS[rng.below(4)], Bytes(rng.between(10, 120), 0x55), id, date, time};
 }
@@ -188,7 +187,7 @@ RecordSpec mixedRecord(Random& rng, uint32_t id, uint16_t dbType) {
 }  // namespace
 
 // Written record by record, so that the writer stays small.
-bool writeMixedDatabase(const std::string& path, uint16_t dbType, long recordCount) {
+bool writeMixedDatabase(const std::string& path, DbType dbType, long recordCount) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   Bytes head = FixtureWriter(dbType, "LARGE DATABASE").bytes();

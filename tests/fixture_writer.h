@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/record.h"
 #include "common/template_def.h"
 
 namespace fv::test {
@@ -23,7 +24,7 @@ struct RecordSpec {
 
 class FixtureWriter {
  public:
-  explicit FixtureWriter(uint16_t dbType, std::string_view name = "TEST DATA");
+  explicit FixtureWriter(DbType dbType, std::string_view name = "TEST DATA");
 
   FixtureWriter& record(const RecordSpec& spec);
   FixtureWriter& record(int16_t kind, Bytes body, uint32_t id = 0);
@@ -58,6 +59,6 @@ bool operator==(const RecordSpec& a, const RecordSpec& b);
 // The benchmark's database "LARGE DATABASE" of recordCount records, the same
 // bytes for the same arguments: about 45% data records of a filled-in form,
 // 40% keys, 10% free records spread through, and 5% of other kinds.
-bool writeMixedDatabase(const std::string& path, uint16_t dbType, long recordCount);
+bool writeMixedDatabase(const std::string& path, DbType dbType, long recordCount);
 
 }  // namespace fv::test

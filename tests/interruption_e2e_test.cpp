@@ -30,7 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Output = RunningTool::Output;
 
-constexpr uint16_t DB_USER_TEMPLATE = 104;
 // About 18 MB with a free record every ten records: a compaction long
 // enough to be stopped in the middle, short enough to be run many times.
 constexpr long MEDIUM_RECORD_COUNT = 100000;
@@ -52,7 +51,7 @@ const Medium& medium() {
   static const Medium made = [] {
     Medium m;
     TempFolder folder;
-    writeMixedDatabase((folder.path() / "DATA.FVD").string(), DB_USER_TEMPLATE, MEDIUM_RECORD_COUNT);
+    writeMixedDatabase((folder.path() / "DATA.FVD").string(), UserDefinedTemplate, MEDIUM_RECORD_COUNT);
     m.before = folder.read("DATA.FVD");
     Clock::time_point start = Clock::now();
     RunningTool run(FVSWEEP_PATH, {"DATA.FVD"}, folder.path(), Output::File);
@@ -257,7 +256,7 @@ TEST_F(Interruption, AKilledCompactionIsFinishedByTheNextRun) {
 TEST(HeldFile, AFileHeldByAnotherProgramIsLeftAlone) {
   if (!toolsRunNatively()) GTEST_SKIP() << "the tools run through \"" FV_TOOL_RUNNER "\"";
   TempFolder folder;
-  const Bytes before = FixtureWriter(102, "FRIENDS")
+  const Bytes before = FixtureWriter(NameAndAddress, "FRIENDS")
                            .record(Free, Bytes(40, 0), 1)
                            .record(Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 2)
                            .record(Key, textBytes("ANN"), 2)

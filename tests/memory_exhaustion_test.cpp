@@ -13,7 +13,7 @@ namespace fv::test {
 namespace {
 
 TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
-  Bytes before = FixtureWriter(104, "FORMS")
+  Bytes before = FixtureWriter(UserDefinedTemplate, "FORMS")
                      .record(Template, templateDefBytes(addressTemplate.layout, addressTemplate.window), 1)
                      .record(Free, Bytes(30, 0))
                      .record(Base, concat({fieldValue(13, "Ann"), fieldValue(14, "Acme"), Bytes{0}}), 2)
@@ -32,7 +32,7 @@ TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
 }
 
 TEST(MemoryExhaustion, ConverterAtEveryAllocation) {
-  Bytes before = FixtureWriter(102, "BOOK").record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1).bytes();
+  Bytes before = FixtureWriter(NameAndAddress, "BOOK").record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1).bytes();
   long allocations = convertOnFake({{FAKE_FILE, before}}).allocations;
   ASSERT_GE(allocations, 1);
   RecordProperty("allocations_failed", static_cast<int>(allocations));

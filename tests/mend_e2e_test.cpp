@@ -16,7 +16,7 @@ namespace fv::test {
 namespace {
 
 Bytes addressBook() {
-  return FixtureWriter(102, "FRIENDS").record(Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 1)
+  return FixtureWriter(NameAndAddress, "FRIENDS").record(Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 1)
       .record(Key, textBytes("ANN"), 1).bytes();
 }
 
@@ -46,7 +46,7 @@ TEST(MendProgram, ConvertsInPlaceAndStampsWithTheClock) {
   Bytes after = folder.read("BOOK.FVD");
   ASSERT_EQ(after.size(), before.size() + 1608);
   Bytes expectedFront = before;
-  putU16(expectedFront, RECORD_HEADER_SIZE + FH_DB_TYPE, 104);
+  putU16(expectedFront, RECORD_HEADER_SIZE + FH_DB_TYPE, UserDefinedTemplate);
   EXPECT_TRUE(std::equal(expectedFront.begin(), expectedFront.end(), after.begin()));
   RecordHeader header = decodeRecordHeader(
       std::span<const uint8_t, RECORD_HEADER_SIZE>(after.data() + before.size(), RECORD_HEADER_SIZE));
@@ -72,13 +72,13 @@ TEST(MendProgram, ReadOnlyFilesAndFolders) {
   std::filesystem::permissions(folder.path() / "RO.FVD", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
   folder.write("sub/IN.FVD", addressBook());
-  folder.write("IN.FVD", FixtureWriter(100).bytes());
+  folder.write("IN.FVD", FixtureWriter(FreeForm).bytes());
   ToolRun run = runTool(FVMEND_PATH, {"*.FVD"}, folder.path());
   EXPECT_EQ(run.out, "\"IN.FVD\" does not need any fixup.\nCouldn't open \"RO.FVD\"\n");
   run = runTool(FVMEND_PATH, {"sub/*.FVD"}, folder.path());
   EXPECT_EQ(run.out, "ADDRESS Folvex file \"IN.FVD\" (FRIENDS) has been converted.\n");
   EXPECT_EQ(folder.read("sub/IN.FVD").size(), addressBook().size() + 1608);
-  EXPECT_EQ(folder.read("IN.FVD"), FixtureWriter(100).bytes());
+  EXPECT_EQ(folder.read("IN.FVD"), FixtureWriter(FreeForm).bytes());
   EXPECT_EQ(runTool(FVMEND_PATH, {"-nothing"}, folder.path()).out, "");
 }
 
@@ -103,7 +103,7 @@ TEST(MendProgram, FileSizeLimitFailsTheWriteAndLeavesTheFile) {
 TEST(MendProgram, ConvertedFilesListTheirTemplates) {
   TempFolder folder;
   folder.write("BOOK.FVD", addressBook());
-  folder.write("CALLS.FVD", FixtureWriter(101, "CALLS").bytes());
+  folder.write("CALLS.FVD", FixtureWriter(PhoneMessage, "CALLS").bytes());
   ASSERT_EQ(runTool(FVMEND_PATH, {"*.FVD"}, folder.path()).out,
             "ADDRESS Folvex file \"BOOK.FVD\" (FRIENDS) has been converted.\n"
             "MESSAGES Folvex file \"CALLS.FVD\" (CALLS) has been converted.\n");

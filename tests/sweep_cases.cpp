@@ -25,7 +25,7 @@ constexpr uint16_t TIME_14_30_08 = (14 << 11) | (30 << 5) | 4;
 
 namespace {
 
-FixtureWriter db(uint16_t type = 100) { return FixtureWriter(type, "MY DATA"); }
+FixtureWriter db(DbType type = FreeForm) { return FixtureWriter(type, "MY DATA"); }
 
 }  // namespace
 
@@ -103,9 +103,9 @@ std::vector<SweepCase> sweepCases() {
        db().raw(free100).record(Base, {}, 3).raw(key1).bytes(), {},
        head("DATA.FVD", "MY DATA", FREE_FORM) + totals(3, 1, 1, 1, 0, 100) + saved(112),
        db().record(Base, {}, 3).raw(key1).bytes()},
-      {"unknown type, 21-character name", FixtureWriter(999, "ABCDEFGHIJKLMNOPQRSTU").bytes(), {},
+      {"unknown type, 21-character name", FixtureWriter(DbType{999}, "ABCDEFGHIJKLMNOPQRSTU").bytes(), {},
        head("DATA.FVD", "ABCDEFGHIJKLMNOPQRSTU", "OTHER") + totals(0, 0, 0, 0, 0, 0) + saved(0),
-       FixtureWriter(999, "ABCDEFGHIJKLMNOPQRSTU").bytes()},
+       FixtureWriter(DbType{999}, "ABCDEFGHIJKLMNOPQRSTU").bytes()},
   };
 }
 

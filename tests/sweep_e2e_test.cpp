@@ -14,7 +14,7 @@
 namespace fv::test {
 namespace {
 
-FixtureWriter db() { return FixtureWriter(100, "MY DATA"); }
+FixtureWriter db() { return FixtureWriter(FreeForm, "MY DATA"); }
 
 class SweepFileCase : public ::testing::TestWithParam<SweepCase> {};
 
@@ -98,7 +98,7 @@ TEST(SweepCommandLine, RefusedFilesAreReportedAndTheRunGoesOn) {
 TEST(SweepCommandLine, PatternWithAFolderWorksOnTheFilesInThatFolder) {
   TempFolder folder;
   Bytes inSub = db().record(Free, Bytes(4, 0)).bytes();
-  Bytes decoy = FixtureWriter(100, "DECOY").record(Free, Bytes(8, 0)).bytes();
+  Bytes decoy = FixtureWriter(FreeForm, "DECOY").record(Free, Bytes(8, 0)).bytes();
   folder.write("sub/DATA.FVD", inSub);
   folder.write("DATA.FVD", decoy);
   ToolRun run = runTool(FVSWEEP_PATH, {"sub/*.fvd"}, folder.path());

@@ -22,14 +22,15 @@ namespace {
 std::vector<Bytes> fixtures() {
   Bytes big(3000, 'B');
   std::vector<Bytes> files{
-      FixtureWriter(100).record(Base, textBytes("a"), 1).record(Free, Bytes(20, 0), 2)
+      FixtureWriter(FreeForm).record(Base, textBytes("a"), 1).record(Free, Bytes(20, 0), 2)
           .record(Base, textBytes("bravo"), 3).record(Key, textBytes("B"), 3).bytes(),
-      FixtureWriter(100).record(Free, Bytes(4, 0)).record(Base, big, 4).record(9, Bytes(7, 9))
+      FixtureWriter(FreeForm).record(Free, Bytes(4, 0)).record(Base, big, 4).record(9, Bytes(7, 9))
           .record(Key, textBytes("KEY"), 5).record(Free, {}).record(-1, Bytes(2, 1)).bytes(),
-      FixtureWriter(100).record(Free, Bytes(4, 0)).record(Base, textBytes("a"), 1).record(9, Bytes(8, 9))
+      FixtureWriter(FreeForm).record(Free, Bytes(4, 0)).record(Base, textBytes("a"), 1).record(9, Bytes(8, 9))
           .record(Base, textBytes("b"), 2).record(Free, {}).record(Key, textBytes("B"), 2).bytes(),
-      FixtureWriter(102).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1).record(Free, Bytes(70000 % 65536, 0))
-          .record(Template, Bytes(80, 0), 2).record(Base, {}, 3).bytes(),
+      FixtureWriter(NameAndAddress).record(Base, {3, 1, 0, 'A', 'n', 'n', 0}, 1)
+          .record(Free, Bytes(70000 % 65536, 0)).record(Template, Bytes(80, 0), 2)
+          .record(Base, {}, 3).bytes(),
   };
   for (const SweepCase& c : sweepCases()) files.push_back(c.before);
   return files;

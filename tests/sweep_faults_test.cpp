@@ -16,7 +16,7 @@ const RecordSpec B{Base, textBytes("bravo"), 3};
 const RecordSpec C{Base, textBytes("charlie"), 4};
 
 Bytes fileOf(std::initializer_list<RecordSpec> records) {
-  FixtureWriter w(100, "FAULTS");
+  FixtureWriter w(FreeForm, "FAULTS");
   for (const RecordSpec& r : records) w.record(r);
   return w.bytes();
 }
@@ -114,10 +114,10 @@ TEST(SweepFaults, FailedRunReadLeavesTheRecordsInPlace) {
 TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
   std::vector<RecordSpec> large;
   for (uint32_t id = 1; id <= 5; ++id) large.push_back({Base, Bytes(60000, static_cast<uint8_t>(id)), id});
-  FixtureWriter w(100, "FAULTS");
+  FixtureWriter w(FreeForm, "FAULTS");
   w.record(F);
   for (const RecordSpec& r : large) w.record(r);
-  FixtureWriter compacted(100, "FAULTS");
+  FixtureWriter compacted(FreeForm, "FAULTS");
   for (const RecordSpec& r : large) compacted.record(r);
 
   EXPECT_EQ(sweepOnFake({{FAKE_FILE, w.bytes()}}).file(), compacted.bytes());

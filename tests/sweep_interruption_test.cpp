@@ -21,7 +21,7 @@ const std::string JOURNAL = ".F.FVD.fvj";
 
 // Free space spread over several batches' worth of records.
 Bytes spreadOut() {
-  FixtureWriter w(100);
+  FixtureWriter w(FreeForm);
   w.record(Free, Bytes(100, 0));
   for (int i = 0; i < 150; ++i) {
     w.record(i % 2 == 0 ? Base : Key, Bytes(3000, static_cast<uint8_t>(i)), static_cast<uint32_t>(i));

@@ -28,7 +28,7 @@ Bytes firstBytes(const std::filesystem::path& path, size_t n) {
 
 TEST(TooLargeFile, BothToolsRefuseItInOneLineAndLeaveItAsItWas) {
   TempFolder folder;
-  Bytes start = FixtureWriter(102, "HUGE").record(Free, Bytes(65535, 0)).bytes();
+  Bytes start = FixtureWriter(NameAndAddress, "HUGE").record(Free, Bytes(65535, 0)).bytes();
   folder.write("BIG.FVD", start);
   std::filesystem::path big = folder.path() / "BIG.FVD";
   std::filesystem::resize_file(big, TOO_LARGE);

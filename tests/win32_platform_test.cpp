@@ -37,7 +37,7 @@ void setAttributes(const TempFolder& folder, const char* name, DWORD attributes)
   ASSERT_TRUE(::SetFileAttributesA((folder.path() / name).string().c_str(), attributes)) << name;
 }
 
-const Bytes DATABASE = FixtureWriter(100, "MY DATA").record(Free, Bytes(4, 0)).bytes();
+const Bytes DATABASE = FixtureWriter(FreeForm, "MY DATA").record(Free, Bytes(4, 0)).bytes();
 
 // A hidden or system file never matches; a read-only one does, cannot be
 // opened for compaction and is listed when nothing is to be written.

@@ -35,14 +35,17 @@ std::vector<Bytes> databases() {
   Bytes tinyTemplate(107, 0);
   tinyTemplate[45] = 2;
   return {
-      FixtureWriter(100).record(fv::Base, textBytes("a note")).record(fv::Free, Bytes(20, 0))
+      FixtureWriter(fv::FreeForm).record(fv::Base, textBytes("a note")).record(fv::Free, Bytes(20, 0))
           .record(fv::Key, textBytes("NOTE")).raw({1, 2, 3}).bytes(),
-      FixtureWriter(102).record(fv::Base, values, 1).record(fv::Key, textBytes("ANN"), 1).bytes(),
-      FixtureWriter(101).record(fv::Base, values, 1).cutShort(fv::Base, 50, 3).bytes(),
-      FixtureWriter(123).record(fv::Key, {1, 0, 10, 3, 7, 0, 9, 5, 'a'}).record(fv::Key, {3, 0, 10, 3, 7, 0, 5, 0})
-          .record(fv::Key, {2, 0, 10, 3, 7}).bytes(),
-      FixtureWriter(104).record(fv::Template, tinyTemplate).record(9, Bytes(4, 9)).record(-1, {}).bytes(),
-      FixtureWriter(104).record(fv::Template, templateBody(fv::messagesTemplate)).bytes(),
+      FixtureWriter(fv::NameAndAddress).record(fv::Base, values, 1)
+          .record(fv::Key, textBytes("ANN"), 1).bytes(),
+      FixtureWriter(fv::PhoneMessage).record(fv::Base, values, 1).cutShort(fv::Base, 50, 3).bytes(),
+      FixtureWriter(fv::Calendar).record(fv::Key, {1, 0, 10, 3, 7, 0, 9, 5, 'a'})
+          .record(fv::Key, {3, 0, 10, 3, 7, 0, 5, 0}).record(fv::Key, {2, 0, 10, 3, 7}).bytes(),
+      FixtureWriter(fv::UserDefinedTemplate).record(fv::Template, tinyTemplate)
+          .record(9, Bytes(4, 9)).record(-1, {}).bytes(),
+      FixtureWriter(fv::UserDefinedTemplate)
+          .record(fv::Template, templateBody(fv::messagesTemplate)).bytes(),
   };
 }
 

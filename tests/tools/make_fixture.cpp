@@ -4,7 +4,6 @@
 //                             about 180 MB, of a user-defined template type
 //   fvfixture large102 FILE   the same mix in a name-and-address database,
 //                             for the converter
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,7 +18,7 @@ using fv::test::FixtureWriter;
 using fv::test::textBytes;
 
 Bytes sampleDatabase() {
-  FixtureWriter w(100, "SAMPLE NOTES");
+  FixtureWriter w(fv::FreeForm, "SAMPLE NOTES");
   w.record({fv::Base, textBytes("Call the printer about the spring catalogue."), 1, 0x1C6F, 0x73C4});
   w.record({fv::Key, textBytes("PRINTER"), 1, 0x1C6F, 0x73C4});
   w.record({fv::Free, Bytes(100, 0), 2});
@@ -38,8 +37,6 @@ bool writeFile(const char* path, const Bytes& bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-constexpr uint16_t DB_USER_TEMPLATE = 104;
-constexpr uint16_t DB_NAME_ADDRESS = 102;
 constexpr long LARGE_RECORD_COUNT = 1000000;
 
 }  // namespace
@@ -48,9 +45,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "sample") == 0)
     return writeFile(argv[2], sampleDatabase()) ? 0 : 1;
   if (argc == 3 && std::strcmp(argv[1], "large") == 0)
-    return fv::test::writeMixedDatabase(argv[2], DB_USER_TEMPLATE, LARGE_RECORD_COUNT) ? 0 : 1;
+    return fv::test::writeMixedDatabase(argv[2], fv::UserDefinedTemplate, LARGE_RECORD_COUNT) ? 0 : 1;
   if (argc == 3 && std::strcmp(argv[1], "large102") == 0)
-    return fv::test::writeMixedDatabase(argv[2], DB_NAME_ADDRESS, LARGE_RECORD_COUNT) ? 0 : 1;
+    return fv::test::writeMixedDatabase(argv[2], fv::NameAndAddress, LARGE_RECORD_COUNT) ? 0 : 1;
   std::printf("usage: fvfixture sample|large|large102 FILE\n");
   return 1;
 }
