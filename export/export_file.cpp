@@ -1,5 +1,6 @@
 #include "export/export_file.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,12 +45,37 @@ std::vector<uint32_t> templateOffsets(Walk& w) {
   return offsets;
 }
 
+// Blocks for the built-in definitions, to compare a file's template with.
+class VectorAllocator final : public BlockAllocator {
+ public:
+  uint8_t* allocateZeroed(uint16_t n) override {
+    block_.assign(n, 0);
+    return block_.data();
+  }
+
+ private:
+  std::vector<uint8_t> block_;
+};
+
+// The built-in form whose definition the body is, byte for byte: the
+// converter wrote it, and the program still has the help texts that the
+// file leaves out.
+const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
+  for (const BuiltinTemplate* builtin : {&addressTemplate, &messagesTemplate}) {
+    VectorAllocator allocator;
+    std::span<uint8_t> made = buildTemplateDef(builtin->layout, builtin->window, allocator);
+    if (std::equal(made.begin(), made.end(), body.begin(), body.end())) return builtin;
+  }
+  return nullptr;
+}
+
 // The form of the Template record at offset, when it parses and has a
 // field that holds data.
 std::optional<Form> templateAt(Walk& w, uint32_t offset) {
   RecordCursor cursor(w.file, w.length, offset);
   if (cursor.next() != StreamStep::Record) return std::nullopt;
   std::span<const uint8_t> body = readBody(w, cursor);
+  if (const BuiltinTemplate* builtin = builtinWritten(body)) return formFromLayout(builtin->layout);
   ParsedTemplate parsed;
   ParseResult result = parseTemplateDef(w.sys, body, parsed);
   std::optional<Form> form;
@@ -252,6 +278,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
     messages.fail(match.name, reason);
     return false;
   }
+  if (options.listFields) return true;
   Counts counts;
   bool finished = exportRecords(w, out, writer, counts);
   if (finished) sayCounts(w, counts);

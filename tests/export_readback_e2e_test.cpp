@@ -15,18 +15,13 @@
 #include "export/csv_writer.h"
 #include "export/json_writer.h"
 #include "tests/export_string_sink.h"
+#include "tests/external_reader.h"
 #include "tests/temp_folder.h"
 
 namespace fv::test {
 namespace {
 
-bool installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string hexOf(const std::string& text) {
   static constexpr char DIGITS[] = "0123456789abcdef";
@@ -36,15 +31,6 @@ std::string hexOf(const std::string& text) {
     hex += DIGITS[c & 0xF];
   }
   return hex;
-}
-
-// Runs the command line in the folder; what it printed, or a failure.
-std::string runIn(const TempFolder& folder, const std::string& command) {
-  std::string line = "cd '" + folder.path().string() + "' && " + command + " >.out 2>.err";
-  int status = std::system(line.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << command << ": " << textOf(folder.read(".err"));
-  return textOf(folder.read(".out"));
 }
 
 // Values that try every rule of the two formats.

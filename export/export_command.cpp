@@ -1,0 +1,131 @@
+#include "export/export_command.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/find_match.h"
+#include "export/command_line.h"
+#include "export/csv_record_writer.h"
+#include "export/export_file.h"
+#include "export/field_list_writer.h"
+#include "export/json_record_writer.h"
+#include "export/messages.h"
+#include "export/output_file.h"
+#include "export/output_sink.h"
+
+namespace fv {
+namespace {
+
+constexpr uint8_t NORMAL_FILES = 0;
+
+std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink) {
+  if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
+  switch (o.format) {
+    case OutputFormat::Csv:
+      return std::make_unique<CsvRecordWriter>(sink, CsvStyle{o.delimiter, o.byteOrderMark},
+                                               o.encoding, o.header);
+    case OutputFormat::JsonArray:
+      return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);
+    case OutputFormat::JsonLines: break;
+  }
+  return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Lines, o.encoding);
+}
+
+// Every file the names and patterns match, in order.
+std::vector<MatchInfo> matchFiles(Platform& sys, const ExportOptions& o, Messages& messages) {
+  std::vector<MatchInfo> files;
+  for (const std::string& pattern : o.files) {
+    MatchInfo match;
+    size_t before = files.size();
+    while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) files.push_back(match);
+    if (files.size() == before) messages.fail(pattern, "no such file");
+  }
+  return files;
+}
+
+// The output may never be one of the inputs: putting it in place would
+// replace the database.
+bool outputIsAnInput(Platform& sys, const std::string& output, const std::vector<MatchInfo>& files) {
+  for (const MatchInfo& f : files)
+    if (isSamePath(f.path, output) || sys.sameFile(f.path, output)) return true;
+  return false;
+}
+
+int usageError(Platform& sys, const std::string& error) {
+  sys.writeErr("fvexport: " + error + "\nTry 'fvexport --help' for more information.\n");
+  return EXIT_FAILED;
+}
+
+// Exports every file into the sink; false when the run was cut short (the
+// output gone, or a stop).
+bool exportAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
+               OutputSink& sink, Messages& messages) {
+  std::unique_ptr<RecordWriter> writer = writerFor(o, sink);
+  for (const MatchInfo& match : files) {
+    bool exported = exportFile(sys, o, match, *writer, messages);
+    if (sys.stopRequested() != 0 || (!exported && sink.failed())) return false;
+  }
+  writer->finish();
+  return true;
+}
+
+// What became of the output: the run's status, lowered to failure when the
+// output could not be written, except for a reader that went away, which
+// ends the run quietly.
+int settleOutput(Platform& sys, OutputSink& sink, Messages& messages, bool toFile) {
+  if (sink.finish()) return messages.status();
+  if (!toFile && sys.outFailure() == OutputFailure::ReaderGone) return messages.status();
+  messages.fail(toFile ? "" : "standard output", "writing the export failed");
+  return EXIT_FAILED;
+}
+
+int strictStatus(const ExportOptions& o, int status) {
+  return o.strict && status == EXIT_DAMAGED ? EXIT_FAILED : status;
+}
+
+ExportEnd exportToFile(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
+                       Messages& messages) {
+  int error = 0;
+  std::unique_ptr<OutputFile> out = OutputFile::create(sys, o.outputPath, error);
+  if (!out) {
+    messages.fail(o.outputPath, "cannot be made (error " + std::to_string(error) + ")");
+    return {EXIT_FAILED, 0};
+  }
+  FileSink sink(out->file());
+  bool whole = exportAll(sys, o, files, sink, messages);
+  int status = strictStatus(o, settleOutput(sys, sink, messages, true));
+  // A failed run leaves no file that looks complete.
+  if (whole && status != EXIT_FAILED && !out->commit()) {
+    messages.fail(o.outputPath, "could not be put in place");
+    status = EXIT_FAILED;
+  }
+  return {status, sys.stopRequested()};
+}
+
+}  // namespace
+
+ExportEnd runExport(Platform& sys, int argc, const char* const* argv) {
+  std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+  ParsedCommand command = parseCommandLine(words);
+  switch (command.action) {
+    case CommandAction::ShowHelp: sys.writeOut(helpText()); return {};
+    case CommandAction::ShowVersion: sys.writeOut(versionText()); return {};
+    case CommandAction::UsageError: return {usageError(sys, command.error), 0};
+    case CommandAction::Export: break;
+  }
+  const ExportOptions& o = command.options;
+  if (o.files.empty()) return {usageError(sys, "no database file named"), 0};
+  Messages messages([&](std::string_view line) { sys.writeErr(line); });
+  std::vector<MatchInfo> files = matchFiles(sys, o, messages);
+  if (!o.outputPath.empty() && outputIsAnInput(sys, o.outputPath, files)) {
+    messages.fail(o.outputPath, "is one of the files to export; not written");
+    return {EXIT_FAILED, 0};
+  }
+  if (!o.outputPath.empty()) return exportToFile(sys, o, files, messages);
+  StandardOutputSink sink(sys);
+  exportAll(sys, o, files, sink, messages);
+  return {strictStatus(o, settleOutput(sys, sink, messages, false)), sys.stopRequested()};
+}
+
+}  // namespace fv

@@ -1,0 +1,198 @@
+// The built fvexport on small databases, its output read back by python3,
+// jq and sqlite3.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/dos_date.h"
+#include "common/record.h"
+#include "tests/external_reader.h"
+#include "tests/fixture_writer.h"
+#include "tests/run_tool.h"
+#include "tests/temp_folder.h"
+
+namespace fv::test {
+namespace {
+
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+const uint16_t MAY_DAY = packDate(1994, 5, 1);
+const uint16_t NOON = packTime(12, 0, 0);
+
+// A name-and-address book that was never converted: the built-in form
+// names its columns. Field 40 is in no field of the form.
+Bytes addressBook() {
+  Bytes ann = concat({fieldValue(1, "Ann Smith"), fieldValue(8, "0221"), fieldValue(9, "555-1234"),
+                      fieldValue(11, "line one\r\nline two"), fieldValue(40, "stray"), Bytes{0}});
+  Bytes bob = concat({fieldValue(1, "Bob \"B\" Jones, Jr."), fieldValue(7, "Office"), Bytes{0}});
+  return FixtureWriter(NameAndAddress, "FRIENDS")
+      .record({Base, ann, 1, MAY_DAY, NOON})
+      .record(Key, textBytes("SMITH"), 1)
+      .record(Free, Bytes(10, 0))
+      .record({Base, bob, 2, 0, 0})
+      .bytes();
+}
+
+ToolRun exportIn(const TempFolder& folder, const std::vector<std::string>& args) {
+  return runTool(FVEXPORT_PATH, args, folder.path());
+}
+
+bool toolsRunNatively() { return std::string_view(FV_TOOL_RUNNER).empty(); }
+
+TEST(ExportTool, JsonLinesNameTheFormsFieldsAndKeepWhatNoFieldTakes) {
+  if (!installed("jq")) GTEST_SKIP() << "no jq";
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  ToolRun run = exportIn(folder, {"BOOK.FVD", "-o", "book.jsonl"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "fvexport: BOOK.FVD: 1 values have no field of the form; they are under \"unmatched\"\n"
+            "fvexport: BOOK.FVD: 1 records have no valid date and time; their stamps are null\n"
+            "fvexport: BOOK.FVD: 2 records exported\n");
+  EXPECT_EQ(runIn(folder, "jq -c '[.ordinal, .offset, .id, .kind, .stamp, .stamp_words, .fields, "
+                          ".unmatched]' book.jsonl"),
+            "[1,48,1,\"data\",\"1994-05-01T12:00:00\",null,{\"Person\":\"Ann Smith\",\"Area "
+            "Code\":\"0221\",\"Phone Number\":\"555-1234\",\"Comments\":\"line one\\r\\nline "
+            "two\"},[{\"field\":40,\"value\":\"stray\"}]]\n"
+            "[4,159,2,\"data\",null,\"0x0000 0x0000\",{\"Person\":\"Bob \\\"B\\\" Jones, Jr.\","
+            "\"Home/Office/Data/Other\":\"Office\"},null]\n");
+}
+
+// Converting a file changes nothing of its data rows.
+TEST(ExportTool, AFileAndItsConversionGiveTheSameRows) {
+  TempFolder before, after;
+  before.write("BOOK.FVD", addressBook());
+  after.write("BOOK.FVD", addressBook());
+  ASSERT_EQ(runTool(FVMEND_PATH, {"BOOK.FVD"}, after.path()).status, 0);
+  ASSERT_NE(after.read("BOOK.FVD"), before.read("BOOK.FVD"));
+  for (const char* format : {"jsonl", "csv"}) {
+    ToolRun a = exportIn(before, {"-q", "-f", format, "BOOK.FVD"});
+    ToolRun b = exportIn(after, {"-q", "-f", format, "BOOK.FVD"});
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(b.status, 0);
+    EXPECT_FALSE(a.out.empty());
+    EXPECT_EQ(a.out, b.out) << format;
+  }
+}
+
+TEST(ExportTool, CsvReadsBackInPythonAndSqliteCellForCell) {
+  if (!installed("python3") || !installed("sqlite3")) GTEST_SKIP() << "no python3 or sqlite3";
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  ASSERT_EQ(exportIn(folder, {"-f", "csv", "-q", "-o", "book.csv", "BOOK.FVD"}).status, 0);
+  folder.write("cells.py", bytesOf(R"(
+import csv
+with open("book.csv", newline="", encoding="utf-8") as f:
+    rows = list(csv.DictReader(f))
+for row in rows:
+    print(repr((row["ordinal"], row["Person"], row["Area Code"], row["Comments"], row["unmatched"])))
+)"));
+  EXPECT_EQ(runIn(folder, "python3 cells.py"),
+            "('1', 'Ann Smith', '0221', 'line one\\r\\nline two', '40=stray')\n"
+            "('4', 'Bob \"B\" Jones, Jr.', '', '', '')\n");
+  EXPECT_EQ(runIn(folder, "sqlite3 :memory: '.import --csv book.csv t' "
+                          "'select \"Area Code\", length(Comments) from t order by ordinal'"),
+            "0221|18\n|0\n");
+}
+
+TEST(ExportTool, CodePageTextAndCalendarKeysComeOutDecoded) {
+  if (!installed("jq")) GTEST_SKIP() << "no jq";
+  TempFolder folder;
+  folder.write("NOTES.FVD", FixtureWriter(FreeForm).record(Base, {0x14, 0x15, 0x81, 'A', 0, 'x'}, 1)
+                                .bytes());
+  folder.write("CAL.FVD", FixtureWriter(Calendar)
+                              .record(Key, {1, 0, 44, 3, 15, 0, 9, 30, 'a'}, 1)
+                              .record(Base, textBytes("Dentist"), 1)
+                              .bytes());
+  ASSERT_EQ(exportIn(folder, {"-q", "-o", "notes.jsonl", "NOTES.FVD"}).status, 0);
+  EXPECT_EQ(runIn(folder, "jq -r .text notes.jsonl"), "\u00b6\u00a7\u00fcA\n");
+  ASSERT_EQ(exportIn(folder, {"-q", "-i", "keys", "-o", "cal.jsonl", "CAL.FVD"}).status, 0);
+  EXPECT_EQ(runIn(folder, "jq -c 'select(.kind == \"key\") | .calendar' cal.jsonl"),
+            "{\"type\":\"slot\",\"date\":\"2024-03-15\",\"hour\":9,\"minute\":30,\"suffix\":\"a\"}\n");
+}
+
+TEST(ExportTool, DamageIsSaidWithItsOffsetAndStrictLeavesNoFile) {
+  TempFolder folder;
+  Bytes damaged = FixtureWriter(FreeForm).record(Base, textBytes("kept"), 1).cutShort(Base, 50, 5).bytes();
+  folder.write("BAD.FVD", damaged);
+  ToolRun run = exportIn(folder, {"-q", "BAD.FVD"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "fvexport: BAD.FVD: offset 64: the record is cut short by the end of the file\n"
+            "fvexport: BAD.FVD: 1 records have no valid date and time; their stamps are null\n");
+  EXPECT_NE(run.out.find("\"text\":\"kept\""), std::string::npos);
+
+  ToolRun strict = exportIn(folder, {"-q", "--strict", "-o", "out.jsonl", "BAD.FVD"});
+  EXPECT_EQ(strict.status, 2);
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"BAD.FVD"});
+  EXPECT_EQ(folder.read("BAD.FVD"), damaged);
+}
+
+TEST(ExportTool, RefusalsAndTheirStatuses) {
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  folder.write("JUNK.FVD", bytesOf("not a database at all, not even close"));
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string errStart;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"BOOK.FVD", "-o", "BOOK.FVD"}, 2, "fvexport: BOOK.FVD: is one of the files to export"},
+           {{"JUNK.FVD"}, 2, "fvexport: JUNK.FVD: not a Folvex database file"},
+           {{"NONE.FVD"}, 2, "fvexport: NONE.FVD: no such file"},
+           {{"--bogus", "BOOK.FVD"}, 2, "fvexport: "},
+           {{}, 2, "fvexport: "},
+           {{"-F", "Nobody", "BOOK.FVD"}, 2, "fvexport: BOOK.FVD: no column \"Nobody\"; the columns are: \"Person\""},
+       }) {
+    ToolRun run = exportIn(folder, c.args);
+    EXPECT_EQ(run.status, c.status) << c.errStart;
+    EXPECT_TRUE(run.err.starts_with(c.errStart)) << run.err;
+  }
+  EXPECT_EQ(folder.read("BOOK.FVD"), addressBook());
+  for (const char* word : {"--help", "--version"}) {
+    ToolRun run = exportIn(folder, {word});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(run.out.empty());
+  }
+}
+
+TEST(ExportTool, ChosenColumnsAndTheFieldList) {
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  ToolRun chosen = exportIn(folder, {"-q", "-f", "csv", "-F", "id:8,Person", "BOOK.FVD"});
+  EXPECT_EQ(chosen.status, 0);
+  EXPECT_TRUE(chosen.out.starts_with(
+      "file,ordinal,offset,id,kind,stamp,stamp_words,Area Code,Person,unmatched\r\n"
+      "BOOK.FVD,1,48,1,data,1994-05-01T12:00:00,,0221,Ann Smith,40=stray\r\n"))
+      << chosen.out;
+  ToolRun list = exportIn(folder, {"--list-fields", "BOOK.FVD"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_TRUE(list.out.starts_with(
+      "file\tcolumn\tname from\tid\trow:column\twidth x height\tkey\tkind\tchoices\n"
+      "BOOK.FVD\tPerson\tlabel\t1\t1:10\t30 x 1\tkey\tentry\t\n"))
+      << list.out;
+}
+
+// `fvexport BIG.FVD | head -1`: the reader goes, the exporter ends quietly.
+TEST(ExportTool, AReaderThatGoesAwayEndsTheExportQuietly) {
+  if (!toolsRunNatively()) GTEST_SKIP() << "pipes of the tool runner differ";
+  TempFolder folder;
+  ASSERT_TRUE(writeMixedDatabase((folder.path() / "BIG.FVD").string(), FreeForm, 40000));
+  std::string tool = FVEXPORT_PATH;
+  runIn(folder, "bash -c '\"$0\" BIG.FVD 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >status.txt' '" + tool + "'");
+  EXPECT_EQ(textOf(folder.read("status.txt")), "0\n");
+  EXPECT_EQ(textOf(folder.read("err.txt")), "");
+  EXPECT_TRUE(textOf(folder.read("first.txt")).starts_with("{\"file\":\"BIG.FVD\",\"ordinal\":"));
+}
+
+}  // namespace
+}  // namespace fv::test

@@ -1,0 +1,27 @@
+#include "tests/external_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace fv::test {
+namespace {
+
+std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+bool installed(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string runIn(const TempFolder& folder, const std::string& command) {
+  std::string line = "cd '" + folder.path().string() + "' && " + command + " >.out 2>.err";
+  int status = std::system(line.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << command << ": " << textOf(folder.read(".err"));
+  return textOf(folder.read(".out"));
+}
+
+}  // namespace fv::test
