@@ -77,6 +77,10 @@ struct FileHeader {
   std::string_view name() const;
 };
 
+// Whether byte `at` of a record's image (its 12 header bytes, then its
+// body) is one of the stamp's four bytes.
+constexpr bool isStampByte(size_t at) { return at >= RH_DATE && at < RH_TIME + 2; }
+
 RecordHeader decodeRecordHeader(std::span<const uint8_t, RECORD_HEADER_SIZE> bytes);
 void encodeRecordHeader(const RecordHeader& header, std::span<uint8_t, RECORD_HEADER_SIZE> bytes);
 

@@ -12,8 +12,6 @@ constexpr int64_t SECTOR_SIZE = 512;
 // How a run of the file's bytes stands against the same run of the record.
 enum class Piece { Written, Lost, Foreign };
 
-bool isStampByte(size_t at) { return at >= RH_DATE && at < RH_TIME + 2; }
-
 uint8_t recordByte(const TemplateRecordImage& record, size_t at) {
   return at < RECORD_HEADER_SIZE ? record.header[at] : record.body[at - RECORD_HEADER_SIZE];
 }
