@@ -181,25 +181,16 @@ std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode m
 
 std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
                                                  const std::string& modelPath, int& error) {
-  if (nextOperationFails(FileOp::Create, path)) {
-    error = FAKE_EIO;
-    return nullptr;
-  }
-  if (files_.count(path) != 0) {
-    error = FAKE_EEXIST;
-    return nullptr;
-  }
-  FakeEntry entry;
-  entry.hidden = true;
-  entry.readOnly = files_.count(modelPath) != 0 && files_[modelPath].readOnly;
-  files_[path] = entry;
-  hold(path, OpenMode::ReadWrite);
-  logChange({FileOp::Create, path, 0, {}});
-  error = 0;
-  return std::make_unique<FakeFile>(*this, path, entry.bytes, OpenMode::ReadWrite);
+  bool readOnly = files_.count(modelPath) != 0 && files_[modelPath].readOnly;
+  return create(path, true, readOnly, error);
 }
 
 std::unique_ptr<File> FakePlatform::createFile(const std::string& path, int& error) {
+  return create(path, false, false, error);
+}
+
+std::unique_ptr<File> FakePlatform::create(const std::string& path, bool hidden, bool readOnly,
+                                           int& error) {
   if (nextOperationFails(FileOp::Create, path)) {
     error = FAKE_EIO;
     return nullptr;
@@ -209,6 +200,8 @@ std::unique_ptr<File> FakePlatform::createFile(const std::string& path, int& err
     return nullptr;
   }
   FakeEntry entry;
+  entry.hidden = hidden;
+  entry.readOnly = readOnly;
   files_[path] = entry;
   hold(path, OpenMode::ReadWrite);
   logChange({FileOp::Create, path, 0, {}});

@@ -131,6 +131,8 @@ class FakePlatform final : public Platform {
   uint32_t shortWriteBytes() const { return shortWriteBytes_; }
 
  private:
+  std::unique_ptr<File> create(const std::string& path, bool hidden, bool readOnly, int& error);
+
   std::map<std::string, FakeEntry> files_;
   std::set<long> failing_;
   long failFrom_ = 0;
