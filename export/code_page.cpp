@@ -127,11 +127,20 @@ std::optional<CodePage> codePageNamed(std::string_view name) {
   return std::nullopt;
 }
 
+// Most text is printable ASCII, which every page leaves as it is: such runs
+// go out whole.
 void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out) {
   const PageTable& table = tableOf(page);
-  for (uint8_t byte : text) {
-    const Utf8Char& c = table[byte];
+  out.reserve(out.size() + text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t run = i;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F) ++run;
+    out.append(reinterpret_cast<const char*>(text.data()) + i, run - i);
+    if (run == text.size()) return;
+    const Utf8Char& c = table[text[run]];
     out.append(c.bytes, c.size);
+    i = run + 1;
   }
 }
 

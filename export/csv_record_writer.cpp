@@ -48,7 +48,9 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
   }
   for (size_t c : file_->chosen) {
     const auto& cell = r.fields->cells[c];
-    csv_.cell(cell ? decodeText(page_, *cell) : std::string());
+    scratch_.clear();
+    if (cell) appendUtf8(page_, *cell, scratch_);
+    csv_.cell(scratch_);
   }
   std::string unmatched;
   for (const UnmatchedValue& u : r.fields->unmatched) {

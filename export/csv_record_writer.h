@@ -30,6 +30,7 @@ class CsvRecordWriter final : public RecordWriter {
   bool header_;
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> columns_;  // the header, once the first file fixed it
+  std::string scratch_;               // a cell's text, decoded
 };
 
 }  // namespace fv

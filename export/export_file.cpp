@@ -128,7 +128,7 @@ struct Counts {
 };
 
 // Fills in the contents of a data record, or the body of any other.
-void describeBody(Walk& w, const ExportedFile& out, const FieldBinder& binder,
+void describeBody(Walk& w, const ExportedFile& out, FieldBinder& binder,
                   ExportedRecord& r, std::span<const uint8_t> body, BoundRecord& bound,
                   Counts& counts) {
   r.layout = out.layout;
@@ -137,7 +137,7 @@ void describeBody(Walk& w, const ExportedFile& out, const FieldBinder& binder,
   if (r.kind != Base) return;
   if (out.layout == BodyLayout::Text) r.body = upToNul(body);
   if (out.layout != BodyLayout::FieldValues) return;
-  bound = binder.bind(body);
+  binder.bind(body, bound);
   r.fields = &bound;
   counts.unmatched += static_cast<long>(bound.unmatched.size());
   if (bound.damaged)

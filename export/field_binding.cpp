@@ -18,7 +18,7 @@ std::span<const uint8_t> upToNul(std::span<const uint8_t> value) {
 }  // namespace
 
 FieldBinder::FieldBinder(const Form& form, const std::vector<Column>& columns)
-    : columnsById_(FIELD_NUMBER_COUNT), columnCount_(columns.size()) {
+    : columnsById_(FIELD_NUMBER_COUNT), columnCount_(columns.size()), seen_(FIELD_NUMBER_COUNT, 0) {
   for (size_t c = 0; c < columns.size(); ++c) {
     int16_t id = form.fields[columns[c].field].id;
     if (id > 0 && static_cast<size_t>(id) < FIELD_NUMBER_COUNT)
@@ -26,22 +26,23 @@ FieldBinder::FieldBinder(const Form& form, const std::vector<Column>& columns)
   }
 }
 
-BoundRecord FieldBinder::bind(std::span<const uint8_t> body) const {
-  BoundRecord record;
-  record.cells.resize(columnCount_);
-  std::vector<size_t> seen(FIELD_NUMBER_COUNT, 0);
+void FieldBinder::bind(std::span<const uint8_t> body, BoundRecord& record) {
+  record.cells.assign(columnCount_, std::nullopt);
+  record.unmatched.clear();
   size_t position = 0;
   while (std::optional<FieldValue> v = nextFieldValue(body, position)) {
     const std::vector<size_t>& candidates = columnsById_[v->fieldNumber];
-    size_t k = seen[v->fieldNumber]++;
+    uint16_t k = seen_[v->fieldNumber]++;
+    if (k == 0) seenIds_.push_back(v->fieldNumber);
     if (k < candidates.size())
       record.cells[candidates[k]] = upToNul(v->value);
     else
       record.unmatched.push_back({v->fieldNumber, upToNul(v->value)});
     position = v->next;
   }
+  for (uint16_t id : seenIds_) seen_[id] = 0;
+  seenIds_.clear();
   record.damaged = position < body.size() && body[position] != 0;
-  return record;
 }
 
 }  // namespace fv

@@ -31,12 +31,18 @@ struct BoundRecord {
 class FieldBinder {
  public:
   FieldBinder(const Form& form, const std::vector<Column>& columns);
-  BoundRecord bind(std::span<const uint8_t> body) const;
+  // Binds the body's values into record, which is emptied first; its
+  // buffers are kept from record to record.
+  void bind(std::span<const uint8_t> body, BoundRecord& record);
 
  private:
   // For each field id, the columns of the fields with that id, in form order.
   std::vector<std::vector<size_t>> columnsById_;
   size_t columnCount_;
+  // How many values of each id the record at hand has had, and which ids
+  // it has had, so that only those are set back to 0.
+  std::vector<uint16_t> seen_;
+  std::vector<uint16_t> seenIds_;
 };
 
 }  // namespace fv

@@ -11,6 +11,13 @@ bool JsonRecordWriter::beginFile(const ExportedFile& file, std::string&) {
   return true;
 }
 
+// The text decoded into one buffer kept from value to value.
+const std::string& JsonRecordWriter::decoded(std::span<const uint8_t> text) {
+  scratch_.clear();
+  appendUtf8(page_, text, scratch_);
+  return scratch_;
+}
+
 bool JsonRecordWriter::record(const ExportedRecord& r) {
   JsonWriter json = records_.beginRecord();
   json.beginObject();
@@ -46,7 +53,7 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
   if (r.fields != nullptr) return writeFields(json, *r.fields);
   if (r.kind == Key) {
     json.key("key");
-    json.string(decodeText(page_, r.body));
+    json.string(decoded(r.body));
     if (!r.calendarKey) return;
     json.key("calendar");
     json.beginObject();
@@ -76,7 +83,7 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
     return;
   }
   json.key(r.layout == BodyLayout::Text ? "text" : "hex");
-  json.string(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
+  json.string(r.layout == BodyLayout::Text ? decoded(r.body) : hexOf(r.body));
 }
 
 void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) {
@@ -86,7 +93,7 @@ void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) 
     const auto& cell = fields.cells[file_->chosen[i]];
     if (!cell) continue;
     json.key(names_[i]);
-    json.string(decodeText(page_, *cell));
+    json.string(decoded(*cell));
   }
   json.endObject();
   if (fields.unmatched.empty()) return;
@@ -97,7 +104,7 @@ void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) 
     json.key("field");
     json.number(u.fieldNumber);
     json.key("value");
-    json.string(decodeText(page_, u.value));
+    json.string(decoded(u.value));
     json.endObject();
   }
   json.endArray();

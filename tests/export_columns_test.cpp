@@ -102,7 +102,8 @@ TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
   Bytes body = concat({fieldValue(1, "one"), fieldValue(1, std::string("two\0tail", 8)),
                        fieldValue(7, "seven"), fieldValue(1, "three"), fieldValue(1, "four"),
                        Bytes{0}});
-  BoundRecord r = binder.bind(body);
+  BoundRecord r;
+  binder.bind(body, r);
   auto cell = [&](size_t i) {
     return r.cells[i] ? std::string(r.cells[i]->begin(), r.cells[i]->end()) : std::string("<none>");
   };
@@ -117,7 +118,9 @@ TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
 
   Bytes cut = fieldValue(2, "bee");
   cut.resize(cut.size() - 1);
-  BoundRecord damaged = binder.bind(concat({fieldValue(1, "x"), cut}));
+  Bytes cutBody = concat({fieldValue(1, "x"), cut});
+  BoundRecord damaged;
+  binder.bind(cutBody, damaged);
   EXPECT_TRUE(damaged.damaged);
   EXPECT_TRUE(damaged.cells[0].has_value());
   EXPECT_FALSE(damaged.cells[1].has_value());

@@ -22,7 +22,8 @@ bool inside(std::span<const uint8_t> part, std::span<const uint8_t> whole) {
 void exportRecord(const fv::Form& form, std::span<const uint8_t> body) {
   std::vector<fv::Column> columns = fv::nameColumns(form);
   if (columns.size() != 0 && columns.back().name.empty()) __builtin_trap();
-  fv::BoundRecord record = fv::FieldBinder(form, columns).bind(body);
+  fv::BoundRecord record;
+  fv::FieldBinder(form, columns).bind(body, record);
   std::string text;
   for (const auto& cell : record.cells) {
     if (!cell) continue;
