@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/record.h"
-#include "sweep/sweep_file.h"
 #include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/forwarding_platform.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"
@@ -319,17 +319,15 @@ TEST(BufferedFile, AfterAFailureWritesGoStraightThrough) {
 
 // ---- Compaction through the buffers ----
 
-// The fake platform, with every file opened through the buffers.
-class BufferedFakePlatform final : public ForwardingPlatform {
+// A platform that opens every file through the buffers.
+class BufferedPlatform final : public ForwardingPlatform {
  public:
-  explicit BufferedFakePlatform(uint32_t blockSize)
-      : ForwardingPlatform(fake), blockSize_(blockSize) {}
-
-  FakePlatform fake;
+  BufferedPlatform(Platform& inner, uint32_t blockSize)
+      : ForwardingPlatform(inner), blockSize_(blockSize) {}
 
   std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                  OpenError& error) override {
-    std::unique_ptr<File> file = fake.openFile(path, mode, error);
+    std::unique_ptr<File> file = ForwardingPlatform::openFile(path, mode, error);
     if (!file) return nullptr;
     return std::make_unique<BufferedFile>(std::move(file), mode, blockSize_);
   }
@@ -337,6 +335,12 @@ class BufferedFakePlatform final : public ForwardingPlatform {
  private:
   uint32_t blockSize_;
 };
+
+Wrap throughBuffers(uint32_t blockSize) {
+  return [blockSize](FakePlatform& fake) {
+    return std::make_unique<BufferedPlatform>(fake, blockSize);
+  };
+}
 
 // A database of many records of every kind, some of them long, with a
 // fixed seed.
@@ -380,21 +384,6 @@ std::vector<Bytes> compactionFixtures() {
   };
 }
 
-struct Sweep {
-  std::string out;
-  Bytes file;
-  std::map<std::string, Bytes> files;
-};
-
-Sweep sweepOn(Platform& sys, FakePlatform& fake, const Bytes& before, const SwitchFlags& flags) {
-  fake.addFile("F.FVD", before);
-  MatchInfo match;
-  match.name = match.path = "F.FVD";
-  sweepFile(sys, flags, match);
-  EXPECT_EQ(fake.liveBlocks(), 0u);
-  return {fake.out(), fake.file("F.FVD"), fake.snapshot()};
-}
-
 std::vector<SwitchFlags> flagSets() {
   SwitchFlags compact;
   SwitchFlags listed;
@@ -411,13 +400,12 @@ TEST(BufferedFile, CompactionLeavesTheSameBytesAndPrintsTheSame) {
   for (const Bytes& before : compactionFixtures()) {
     for (const SwitchFlags& flags : flagSets()) {
       for (uint32_t block : {SMALL_BLOCK, BufferedFile::BLOCK_SIZE}) {
-        FakePlatform plain;
-        Sweep want = sweepOn(plain, plain, before, flags);
-        BufferedFakePlatform buffered(block);
-        Sweep got = sweepOn(buffered, buffered.fake, before, flags);
+        FakeRun want = sweepOnFake({{FAKE_FILE, before}}, flags);
+        FakeRun got =
+            sweepOnFake({{FAKE_FILE, before}}, flags, {}, FAKE_FILE, throughBuffers(block));
         std::string what = "fixture " + std::to_string(n) + ", block " + std::to_string(block);
         EXPECT_EQ(got.out, want.out) << what;
-        EXPECT_EQ(got.file, want.file) << what;
+        EXPECT_EQ(got.file(), want.file()) << what;
       }
     }
     ++n;
@@ -435,16 +423,15 @@ TEST(BufferedFile, SweepOverAFileThatComesInPiecesIsTheSame) {
   int n = 0;
   for (const Bytes& before : compactionFixtures()) {
     for (const SwitchFlags& flags : flagSets()) {
-      FakePlatform plain;
-      Sweep want = sweepOn(plain, plain, before, flags);
+      FakeRun want = sweepOnFake({{FAKE_FILE, before}}, flags);
       for (const auto& size : sizes) {
-        BufferedFakePlatform buffered(size.block);
-        buffered.fake.setReadPiece(size.piece);
-        Sweep got = sweepOn(buffered, buffered.fake, before, flags);
+        FakeRun got = sweepOnFake({{FAKE_FILE, before}}, flags,
+                                  [&](FakePlatform& sys) { sys.setReadPiece(size.piece); },
+                                  FAKE_FILE, throughBuffers(size.block));
         std::string what = "fixture " + std::to_string(n) + ", pieces of " +
                            std::to_string(size.piece);
         EXPECT_EQ(got.out, want.out) << what;
-        EXPECT_EQ(got.file, want.file) << what;
+        EXPECT_EQ(got.file(), want.file()) << what;
       }
     }
     ++n;
@@ -456,23 +443,6 @@ TEST(BufferedFile, SweepOverAFileThatComesInPiecesIsTheSame) {
 // record that compaction keeps is lost, the file stays a record stream (or
 // its journal stays), when the output says nothing of it the file is as a
 // compaction without faults leaves it, and the next run leaves that.
-std::vector<RecordSpec> keptRecords(const Bytes& file) {
-  std::vector<RecordSpec> kept;
-  for (const RecordSpec& r : readStream(file).records)
-    if (r.kind != Free && r.kind <= 7) kept.push_back(r);
-  return kept;
-}
-
-Sweep faultySweep(const Bytes& before, const std::vector<long>& failing, uint32_t shortWrite,
-                  long* operations) {
-  BufferedFakePlatform sys(SMALL_BLOCK);
-  sys.fake.setShortWriteBytes(shortWrite);
-  for (long op : failing) sys.fake.failOperation(op);
-  Sweep s = sweepOn(sys, sys.fake, before, SwitchFlags{});
-  if (operations != nullptr) *operations = sys.fake.operationCount();
-  return s;
-}
-
 TEST(BufferedFile, NoFaultOfAFlushOrReadAheadLosesARecord) {
   std::vector<Bytes> fixtures = compactionFixtures();
   fixtures.push_back(mixedDatabase(UserDefinedTemplate, 40, 9));
@@ -480,27 +450,20 @@ TEST(BufferedFile, NoFaultOfAFlushOrReadAheadLosesARecord) {
   for (const Bytes& before : fixtures) {
     // Small whole streams: every operation of each is failed in turn.
     if (before.size() > 16384 || !readStream(before).endsCleanly) continue;
-    long total = 0;
-    Sweep clean = faultySweep(before, {}, 0, &total);
-    for (long n = 1; n <= total; ++n) {
-      for (uint32_t shortWrite : {0u, 7u}) {
-        for (std::vector<long> failing : {std::vector<long>{n}, std::vector<long>{n, n + 1}}) {
-          Sweep s = faultySweep(before, failing, shortWrite, nullptr);
-          std::string what = "fault at " + std::to_string(n) + " x" +
-                             std::to_string(failing.size()) + " short " +
-                             std::to_string(shortWrite) + "\n" + s.out;
-          if (s.files.count(".F.FVD.fvj") == 0) {
-            EXPECT_TRUE(readStream(s.file).endsCleanly) << what;
-            EXPECT_EQ(keptRecords(s.file), keptRecords(before)) << what;
-          }
-          if (s.out == clean.out) {
-            EXPECT_EQ(s.file, clean.file) << what;
-          }
-          EXPECT_EQ(sweepAgain(s.files, "F.FVD").file, clean.file) << what;
-          ++runs;
-        }
+    const FakeRun clean =
+        sweepOnFake({{FAKE_FILE, before}}, {}, {}, FAKE_FILE, throughBuffers(SMALL_BLOCK));
+    runs += forEverySingleAndDoubleFault(clean.operations, {0, 7}, [&](const Faults& faults) {
+      const FakeRun s =
+          sweepOnFake({{FAKE_FILE, before}}, {}, faults, FAKE_FILE, throughBuffers(SMALL_BLOCK));
+      if (!s.has(".F.FVD.fvj")) {
+        EXPECT_TRUE(readStream(s.file()).endsCleanly) << s.out;
+        EXPECT_EQ(keptRecords(s.file()), keptRecords(before)) << s.out;
       }
-    }
+      if (s.out == clean.out) {
+        EXPECT_EQ(s.file(), clean.file()) << s.out;
+      }
+      EXPECT_EQ(sweepAgain(s.files, FAKE_FILE).file, clean.file()) << s.out;
+    });
   }
   EXPECT_GT(runs, 500);
 }

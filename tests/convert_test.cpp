@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 #include "common/builtin_templates.h"
 #include "common/bytes.h"
@@ -13,6 +14,7 @@
 #include "mend/convert_file.h"
 #include "mend/mend_command.h"
 #include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/forwarding_platform.h"
 #include "tests/fixture_writer.h"
 
@@ -36,18 +38,6 @@ Bytes converted(const Bytes& before, const BuiltinTemplate& builtin, uint16_t da
   return concat({after, recordBytes({Template, body, 0, date, time})});
 }
 
-struct Mend {
-  FakePlatform sys;
-  explicit Mend(const Bytes& file) { sys.addFile("DATA.FVD", file); }
-  std::string run() {
-    MatchInfo match;
-    match.name = match.path = "DATA.FVD";
-    convertFile(sys, match);
-    return sys.out();
-  }
-  const Bytes& file() { return sys.file("DATA.FVD"); }
-};
-
 constexpr uint16_t STAMP_DATE = (10 << 9) | (3 << 5) | 15;  // the fake clock: 15 March 1990
 constexpr uint16_t STAMP_TIME = (14 << 11) | (30 << 5) | 4;  // 14:30:08
 
@@ -61,20 +51,20 @@ TEST(ConvertFile, AppendsTheBuiltinTemplateAndRetypesTheFile) {
                {PhoneMessage, messagesTemplate, "MESSAGES", 1519}};
   for (const auto& c : cases) {
     Bytes before = database(c.type);
-    Mend m(before);
-    EXPECT_EQ(m.run(), std::string(c.label) + " Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n");
-    EXPECT_EQ(m.file().size(), before.size() + c.added);
-    EXPECT_EQ(m.file(), converted(before, c.builtin, STAMP_DATE, STAMP_TIME));
-    EXPECT_EQ(m.sys.liveBlocks(), 0u);
+    FakeRun run = convertOnFake({{FAKE_FILE, before}});
+    EXPECT_EQ(run.out,
+              std::string(c.label) + " Folvex file \"F.FVD\" (PEOPLE) has been converted.\n");
+    EXPECT_EQ(run.file().size(), before.size() + c.added);
+    EXPECT_EQ(run.file(), converted(before, c.builtin, STAMP_DATE, STAMP_TIME));
   }
 }
 
 TEST(ConvertFile, OtherFilesNeedNoFixup) {
   for (const Bytes& file : {database(FreeForm), database(Autodialer), database(UserDefinedTemplate), database(Calendar), Bytes{},
                             textBytes("not a database at all, just some text")}) {
-    Mend m(file);
-    EXPECT_EQ(m.run(), "\"DATA.FVD\" does not need any fixup.\n");
-    EXPECT_EQ(m.file(), file);
+    FakeRun run = convertOnFake({{FAKE_FILE, file}});
+    EXPECT_EQ(run.out, "\"F.FVD\" does not need any fixup.\n");
+    EXPECT_EQ(run.file(), file);
   }
 }
 
@@ -100,10 +90,10 @@ TEST(ConvertFile, DamagedEndIsLeftForTheCleaner) {
                             FixtureWriter(NameAndAddress, "PEOPLE").cutShort(Base, 40, 5).bytes(),
                             concat({database(NameAndAddress), torn}),
                             concat({database(NameAndAddress), firstBytes(templateRecord(messagesTemplate, 0, 0), 900)})}) {
-    Mend m(file);
-    EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n"
+    FakeRun run = convertOnFake({{FAKE_FILE, file}});
+    EXPECT_EQ(run.out, "ADDRESS Folvex file \"F.FVD\" (PEOPLE)\n"
                        "WARNING: file ends in a damaged record; clean it with fvsweep first.\n");
-    EXPECT_EQ(m.file(), file);
+    EXPECT_EQ(run.file(), file);
   }
 }
 
@@ -135,10 +125,10 @@ TEST(ConvertFile, TemplateLeftByAStoppedConversionIsTakenUp) {
       {"every sector lost", concat({before, Bytes(record.size(), 0)}), done},
   };
   for (const auto& c : cases) {
-    Mend m(c.file);
-    EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n") << c.what;
-    EXPECT_EQ(m.file(), c.after) << c.what;
-    EXPECT_EQ(m.sys.liveBlocks(), 0u) << c.what;
+    SCOPED_TRACE(c.what);
+    FakeRun run = convertOnFake({{FAKE_FILE, c.file}});
+    EXPECT_EQ(run.out, "ADDRESS Folvex file \"F.FVD\" (PEOPLE) has been converted.\n");
+    EXPECT_EQ(run.file(), c.after);
   }
 }
 
@@ -149,25 +139,22 @@ TEST(ConvertFile, OtherTemplateAtTheEndStays) {
   changed[800] ^= 1;
   for (const Bytes& last : {templateRecord(messagesTemplate, STAMP_DATE, STAMP_TIME), changed}) {
     Bytes before = concat({database(NameAndAddress), last});
-    Mend m(before);
-    EXPECT_EQ(m.run(), "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE) has been converted.\n");
-    EXPECT_EQ(m.file(), converted(before, addressTemplate, STAMP_DATE, STAMP_TIME));
+    FakeRun run = convertOnFake({{FAKE_FILE, before}});
+    EXPECT_EQ(run.out, "ADDRESS Folvex file \"F.FVD\" (PEOPLE) has been converted.\n");
+    EXPECT_EQ(run.file(), converted(before, addressTemplate, STAMP_DATE, STAMP_TIME));
   }
 }
 
 TEST(ConvertFile, ReadOnlyFileCannotBeOpened) {
-  FakePlatform sys;
-  sys.addFile("RO.FVD", database(NameAndAddress), true);
-  MatchInfo match;
-  match.name = match.path = "RO.FVD";
-  convertFile(sys, match);
-  EXPECT_EQ(sys.out(), "Couldn't open \"RO.FVD\"\n");
-  EXPECT_EQ(sys.file("RO.FVD"), database(NameAndAddress));
+  FakeRun run = convertOnFake(
+      {}, [](FakePlatform& sys) { sys.addFile(FAKE_FILE, database(NameAndAddress), true); });
+  EXPECT_EQ(run.out, "Couldn't open \"F.FVD\"\n");
+  EXPECT_EQ(run.file(), database(NameAndAddress));
 }
 
 TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
   const Bytes before = database(NameAndAddress);
-  const std::string id = "ADDRESS Folvex file \"DATA.FVD\" (PEOPLE)\n";
+  const std::string id = "ADDRESS Folvex file \"F.FVD\" (PEOPLE)\n";
   struct {
     const char* what;
     void (*fault)(FakePlatform&);
@@ -212,11 +199,10 @@ TEST(ConvertFile, FailuresLeaveTheFileAsItWasOrSayWhatHappened) {
        id + "ERROR: unable to fixup header\n", before},
   };
   for (const auto& c : cases) {
-    Mend m(before);
-    c.fault(m.sys);
-    EXPECT_EQ(m.run(), c.out) << c.what;
-    EXPECT_EQ(m.file(), c.after) << c.what;
-    EXPECT_EQ(m.sys.liveBlocks(), 0u) << c.what;
+    SCOPED_TRACE(c.what);
+    FakeRun run = convertOnFake({{FAKE_FILE, before}}, c.fault);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.file(), c.after);
   }
 }
 
@@ -235,13 +221,10 @@ class MidnightClock final : public ForwardingPlatform {
 };
 
 TEST(ConvertFile, StampNamesOneMomentAcrossMidnight) {
-  FakePlatform fake;
-  fake.addFile("DATA.FVD", database(PhoneMessage));
-  MidnightClock sys(fake);
-  MatchInfo match;
-  match.name = match.path = "DATA.FVD";
-  convertFile(sys, match);
-  const Bytes& after = fake.file("DATA.FVD");
+  FakeRun run = convertOnFake({{FAKE_FILE, database(PhoneMessage)}}, {}, [](FakePlatform& fake) {
+    return std::make_unique<MidnightClock>(fake);
+  });
+  const Bytes& after = run.file();
   size_t record = database(PhoneMessage).size();
   EXPECT_EQ(getU16(after, record + RH_DATE), packDate(2000, 1, 1));
   EXPECT_EQ(getU16(after, record + RH_TIME), packTime(0, 0, 0));
@@ -300,12 +283,7 @@ TEST(MendCommand, FileWithAnUnfinishedCompactionIsLeftAlone) {
 // A stop asked for in the middle of a conversion lets it finish; the files
 // behind it are not touched.
 TEST(MendCommand, StopEndsTheRunBetweenFiles) {
-  long perFile = 0;
-  {
-    Mend one(database(NameAndAddress));
-    one.run();
-    perFile = one.sys.operationCount();
-  }
+  const long perFile = convertOnFake({{FAKE_FILE, database(NameAndAddress)}}).operations;
   const std::string interrupted = "Interrupted; no further files converted.\n";
   const std::string first = "ADDRESS Folvex file \"A.FVD\" (PEOPLE) has been converted.\n";
   struct {

@@ -2,21 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include "common/record.h"
 #include "mend/convert_file.h"
 #include "sweep/sweep_file.h"
+#include "tests/stream_contents.h"
 
 namespace fv::test {
 
 namespace {
 
 template <typename Routine>
-FakeRun runOnFake(const Files& files, const Setup& setup, const std::string& name, Routine routine) {
+FakeRun runOnFake(const Files& files, const Setup& setup, const Wrap& wrap,
+                  const std::string& name, Routine routine) {
   FakePlatform sys;
   for (const auto& [path, bytes] : files) sys.addFile(path, bytes);
   if (setup) setup(sys);
+  std::unique_ptr<Platform> wrapper = wrap ? wrap(sys) : nullptr;
   MatchInfo match;
   match.name = match.path = name;
-  routine(sys, match);
+  routine(wrapper ? *wrapper : static_cast<Platform&>(sys), match);
   EXPECT_EQ(sys.liveBlocks(), 0u) << "heap blocks not given back by the run on " << name;
   return {sys.out(), sys.snapshot(), sys.operationCount(), sys.allocationCount(), sys.changes()};
 }
@@ -32,14 +36,14 @@ SwitchFlags listingBodies() {
 }
 
 FakeRun sweepOnFake(const Files& files, const SwitchFlags& flags, const Setup& setup,
-                    const std::string& name) {
-  return runOnFake(files, setup, name,
-                   [&](FakePlatform& sys, const MatchInfo& match) { sweepFile(sys, flags, match); });
+                    const std::string& name, const Wrap& wrap) {
+  return runOnFake(files, setup, wrap, name,
+                   [&](Platform& sys, const MatchInfo& match) { sweepFile(sys, flags, match); });
 }
 
-FakeRun convertOnFake(const Files& files, const Setup& setup) {
-  return runOnFake(files, setup, FAKE_FILE,
-                   [](FakePlatform& sys, const MatchInfo& match) { convertFile(sys, match); });
+FakeRun convertOnFake(const Files& files, const Setup& setup, const Wrap& wrap) {
+  return runOnFake(files, setup, wrap, FAKE_FILE,
+                   [](Platform& sys, const MatchInfo& match) { convertFile(sys, match); });
 }
 
 void forEveryOperation(long count, const std::function<void(long)>& run) {
@@ -70,6 +74,13 @@ long forEverySingleAndDoubleFault(long count, const std::vector<uint32_t>& short
     }
   });
   return runs;
+}
+
+std::vector<RecordSpec> keptRecords(const Bytes& file) {
+  std::vector<RecordSpec> kept;
+  for (const RecordSpec& r : readStream(file).records)
+    if (r.kind != Free && r.kind <= 7) kept.push_back(r);
+  return kept;
 }
 
 }  // namespace fv::test

@@ -8,16 +8,21 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "sweep/sweep_context.h"
 #include "tests/fake_platform.h"
+#include "tests/fixture_writer.h"
 
 namespace fv::test {
 
 using Files = std::map<std::string, Bytes>;
 using Setup = std::function<void(FakePlatform&)>;
+// A platform over the fake that changes one thing about it, for a run to go
+// through; without one the run goes through the fake itself.
+using Wrap = std::function<std::unique_ptr<Platform>(FakePlatform&)>;
 
 // The name a run works on unless it is given another.
 constexpr const char* FAKE_FILE = "F.FVD";
@@ -38,9 +43,9 @@ SwitchFlags listingBodies();
 
 // fvsweep's per-file routine on `name` among `files`.
 FakeRun sweepOnFake(const Files& files, const SwitchFlags& flags = {}, const Setup& setup = {},
-                    const std::string& name = FAKE_FILE);
+                    const std::string& name = FAKE_FILE, const Wrap& wrap = {});
 // fvmend's per-file routine on FAKE_FILE among `files`.
-FakeRun convertOnFake(const Files& files, const Setup& setup = {});
+FakeRun convertOnFake(const Files& files, const Setup& setup = {}, const Wrap& wrap = {});
 
 // Calls run(n) for every operation number n from 1 to count, and stops at
 // the first fatal failure, as a loop of ASSERTs would.
@@ -61,5 +66,9 @@ struct Faults {
 // runs that made.
 long forEverySingleAndDoubleFault(long count, const std::vector<uint32_t>& shortWrites,
                                   const std::function<void(const Faults&)>& run);
+
+// What compaction keeps of a file, which no fault may lose: every record
+// but Free ones and kinds above 7, in order.
+std::vector<RecordSpec> keptRecords(const Bytes& file);
 
 }  // namespace fv::test

@@ -13,6 +13,7 @@
 #include "common/template_def.h"
 #include "sweep/record_handlers.h"
 #include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {
@@ -86,10 +87,10 @@ const std::string CORRUPTED = "\nError: This template definition is corrupted.\n
 constexpr uint16_t DATE_1990_03_15 = (10 << 9) | (3 << 5) | 15;
 constexpr uint16_t TIME_14_30_08 = (14 << 11) | (30 << 5) | 4;
 
-SwitchFlags listing(bool dump, bool stamps = false) {
+// -s, or -s -t: the TEMP line without the body.
+SwitchFlags lineOnly(bool stamps = false) {
   SwitchFlags flags;
   flags.quiet = false;
-  flags.dumpTemplates = dump;
   flags.showStamps = stamps;
   return flags;
 }
@@ -153,31 +154,31 @@ TEST(ListTemplateRecord, PrintsAsTheSwitchesAsk) {
       {"quiet prints nothing, even with -d", quietDump(), sample(), ""},
       {"quiet with a body cut short", quietDump(), Bytes(10, 0), "", 64},
       {"quiet without a buffer", quietDump(), sample(), "", -1, true},
-      {"-s without -d: the TEMP line only", listing(false), sample(), sampleLine},
-      {"-s -t adds the stamp", listing(false, true), Bytes(64, 0),
+      {"-s without -d: the TEMP line only", lineOnly(), sample(), sampleLine},
+      {"-s -t adds the stamp", lineOnly(true), Bytes(64, 0),
        "TEMP:0005  id:0012 len:0040 DATE:03/15/90  14:30:08\n"},
-      {"-d lists every field", listing(true), sample(),
+      {"-d lists every field", listingBodies(), sample(),
        sampleLine + SAMPLE_HEAD + SAMPLE_TEXT_FIELD + SAMPLE_INPUT_FIELD + SAMPLE_SELECT_HEAD +
            SAMPLE_SELECT_ITEMS},
-      {"no buffer", listing(true), sample(), sampleLine + NO_BUFFER, -1, true},
-      {"body cut short", listing(true), Bytes(10, 0), tempLine(64) + CANNOT_READ, 64},
-      {"read failed", listing(true), sample(), sampleLine + CANNOT_READ, -1, false, 0, true},
-      {"corrupted", listing(true), headWithCount(2, 100),
+      {"no buffer", listingBodies(), sample(), sampleLine + NO_BUFFER, -1, true},
+      {"body cut short", listingBodies(), Bytes(10, 0), tempLine(64) + CANNOT_READ, 64},
+      {"read failed", listingBodies(), sample(), sampleLine + CANNOT_READ, -1, false, 0, true},
+      {"corrupted", listingBodies(), headWithCount(2, 100),
        tempLine(100) + head("", 0, 0, 2) + CORRUPTED},
-      {"106 bytes are short of two fields", listing(true), headWithCount(2, 106),
+      {"106 bytes are short of two fields", listingBodies(), headWithCount(2, 106),
        tempLine(106) + head("", 0, 0, 2) + CORRUPTED},
-      {"empty body", listing(true), {}, tempLine(0) + head("", 0, 0, 0) + CORRUPTED},
-      {"fieldCount 0", listing(true), headWithCount(0, 63), tempLine(63) + head("", 0, 0, 0)},
-      {"fieldCount negative", listing(true), headWithCount(-1, 63),
+      {"empty body", listingBodies(), {}, tempLine(0) + head("", 0, 0, 0) + CORRUPTED},
+      {"fieldCount 0", listingBodies(), headWithCount(0, 63), tempLine(63) + head("", 0, 0, 0)},
+      {"fieldCount negative", listingBodies(), headWithCount(-1, 63),
        tempLine(63) + head("", 0, 0, -1)},
-      {"itemCount 0 prints no field", listing(true),
+      {"itemCount 0 prints no field", listingBodies(),
        withWord(sample(), TD_FIELDS + FIELD_DESC_SIZE + FD_ITEM_COUNT, 0),
        sampleLine + SAMPLE_HEAD},
-      {"out of memory for the field array", listing(true), sample(), sampleLine + SAMPLE_HEAD,
+      {"out of memory for the field array", listingBodies(), sample(), sampleLine + SAMPLE_HEAD,
        -1, false, 1},
-      {"out of memory for the select's table", listing(true), sample(),
+      {"out of memory for the select's table", listingBodies(), sample(),
        sampleLine + SAMPLE_HEAD, -1, false, 5},
-      {"a help that could not be copied is left out", listing(true), sample(),
+      {"a help that could not be copied is left out", listingBodies(), sample(),
        sampleLine + SAMPLE_HEAD + SAMPLE_TEXT_FIELD + SAMPLE_INPUT_FIELD + SAMPLE_SELECT_HEAD +
            "Hmitem #:1\nLabel: \"Yes\"\nHmitem #:2\nLabel: \"No\"\nHelp: \"\"\n\n",
        -1, false, 7},
@@ -238,25 +239,12 @@ TEST(DumpTemplateDef, APoolCutShortPrintsWhatItHolds) {
 }
 
 std::string listBuiltin(const BuiltinTemplate& form) {
-  Bytes body = templateDefBytes(form.layout, form.window);
-  FakePlatform sys;
-  Bytes bytes = LEAD;
-  bytes.insert(bytes.end(), body.begin(), body.end());
-  sys.addFile("T.FVD", bytes);
-  std::unique_ptr<File> file = sys.open("T.FVD", OpenMode::ReadOnly);
-  file->seek(static_cast<int64_t>(LEAD.size()), SeekOrigin::Start);
-  SwitchFlags flags = listing(true);
-  SweepContext ctx{sys, flags, FileHeader{}, static_cast<uint32_t>(LEAD.size())};
-  RecordHeader header{0, Template, static_cast<uint16_t>(body.size()), 0, 0};
-  Bytes buffer(body.size() + 1, 0);
-  listTemplateRecord(ctx, *file, header, buffer.data());
-  EXPECT_EQ(sys.liveBlocks(), 0u);
-  return sys.out();
+  return list({"a built-in form", listingBodies(), templateDefBytes(form.layout, form.window), ""});
 }
 
 TEST(ListTemplateRecord, TheAddressFormAsTheConverterAppendsIt) {
   std::string out = listBuiltin(addressTemplate);
-  EXPECT_TRUE(out.starts_with("TEMP:0005  id:0000 len:063C\n" + head("", 15, 41, 30) +
+  EXPECT_TRUE(out.starts_with("TEMP:0005  id:0012 len:063C\n" + head("", 15, 41, 30) +
                               "Field #:1, Field id #:0, Type: TEXT\n"
                               "Base row: 1, Base column: 1, Field width: 0, Field height: 0\n"
                               "Text: \"Person:\"\n\n"))
@@ -283,7 +271,7 @@ TEST(ListTemplateRecord, TheAddressFormAsTheConverterAppendsIt) {
 
 TEST(ListTemplateRecord, TheMessagesFormAsTheConverterAppendsIt) {
   std::string out = listBuiltin(messagesTemplate);
-  EXPECT_TRUE(out.starts_with("TEMP:0005  id:0000 len:05E3\n" + head("", 17, 72, 32)));
+  EXPECT_TRUE(out.starts_with("TEMP:0005  id:0012 len:05E3\n" + head("", 17, 72, 32)));
   EXPECT_NE(out.find("Field #:32, Field id #:1, Type: INPUT\n"), std::string::npos);
   EXPECT_EQ(out.find("Field #:33"), std::string::npos);
 }

@@ -36,14 +36,6 @@ std::vector<Bytes> fixtures() {
   return files;
 }
 
-// What compaction keeps: every record but Free ones and kinds above 7.
-std::vector<RecordSpec> keptRecords(const Bytes& file) {
-  std::vector<RecordSpec> kept;
-  for (const RecordSpec& r : readStream(file).records)
-    if (r.kind != Free && r.kind <= 7) kept.push_back(r);
-  return kept;
-}
-
 // `o` is the run with faults; `compacted`, what the run without them left.
 void checkNothingLost(const Bytes& before, const Bytes& compacted, const FakeRun& o) {
   // A file whose end or header record cannot be read is refused, and left alone.
