@@ -2,6 +2,7 @@
 // jq and sqlite3.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,6 +78,33 @@ TEST(ExportTool, AFileAndItsConversionGiveTheSameRows) {
     EXPECT_FALSE(a.out.empty());
     EXPECT_EQ(a.out, b.out) << format;
   }
+}
+
+// The values the exporter gives are the ones the cleaner's listing shows.
+TEST(ExportTool, TheValuesAreTheOnesTheListingShows) {
+  if (!installed("jq")) GTEST_SKIP() << "no jq";
+  TempFolder folder;
+  Bytes carol = concat({fieldValue(1, "Carol"), fieldValue(3, "12 High St"), fieldValue(8, "030"),
+                        fieldValue(40, "stray"), fieldValue(1, "second name"), Bytes{0}});
+  folder.write("BOOK.FVD", FixtureWriter(NameAndAddress).record(Base, carol, 1)
+                               .record(Base, concat({fieldValue(5, "10115"), Bytes{0}}), 2)
+                               .bytes());
+  ToolRun listing = runTool(FVSWEEP_PATH, {"BOOK.FVD", "-s", "-b", "-c"}, folder.path());
+  std::vector<std::string> listed;
+  for (size_t at = listing.out.find("VAL:"); at != std::string::npos; at = listing.out.find("VAL:", at)) {
+    size_t end = listing.out.find('\n', at);
+    listed.push_back(listing.out.substr(at + 4, end - at - 4));
+    at = end;
+  }
+  ASSERT_EQ(exportIn(folder, {"-q", "-o", "book.jsonl", "BOOK.FVD"}).status, 0);
+  std::string values = runIn(folder, "jq -r '(.fields[]), (.unmatched // [] | .[].value)' book.jsonl");
+  std::vector<std::string> exported;
+  for (size_t at = 0, end; (end = values.find('\n', at)) != std::string::npos; at = end + 1)
+    exported.push_back(values.substr(at, end - at));
+  std::sort(listed.begin(), listed.end());
+  std::sort(exported.begin(), exported.end());
+  EXPECT_EQ(listed.size(), 6u);
+  EXPECT_EQ(exported, listed);
 }
 
 TEST(ExportTool, CsvReadsBackInPythonAndSqliteCellForCell) {
