@@ -13,7 +13,10 @@
 #   2. listing (fvsweep NAME -s -a -t -c > /dev/null) against the same
 #      listing by a plain stdio program (bench/list_reference.cpp);
 #   3. the peak memory of compaction on a 1 MB and on the 180 MB database;
-#   4. fvmend on a large name-and-address database (a fresh copy each run)
+#   4. the JSON Lines export (fvexport -q NAME > /dev/null) against the
+#      listing of every body (fvsweep NAME -s -b -c > /dev/null), on the
+#      database without a form and on the name-and-address one;
+#   5. fvmend on a large name-and-address database (a fresh copy each run)
 #      against dd if=NAME of=COPY bs=1M (COPY removed before each run).
 # The compaction figures are the medians of the ratios of the RUNS rounds;
 # the others are the ratio of the medians of RUNS runs, the runs of a tool
@@ -35,7 +38,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DFV_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target fvsweep fvfixture fvlistref fvcompactref >/dev/null
+cmake --build "$BUILD" -j2 --target fvsweep fvexport fvfixture fvlistref fvcompactref >/dev/null
 # The converter may not be there yet; its figure is then left out.
 rm -f "$BUILD/fvmend"
 cmake --build "$BUILD" -j2 --target fvmend >/dev/null 2>&1 || true
@@ -61,6 +64,8 @@ fresh() { rm -f "$2"; cp "$1" "$2"; sync; }
 conversion() { fresh "$1" WORK.FVD; seconds "$BUILD/fvmend" WORK.FVD; }
 ddCopy() { rm -f COPY.FVD; sync; seconds dd if="$1" of=COPY.FVD bs=1M status=none; }
 listing() { seconds "$BUILD/fvsweep" "$1" -s -a -t -c; }
+exporting() { seconds "$BUILD/fvexport" -q "$1" 2>/dev/null; }
+bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
 
 # ratio TOOL REFERENCE FILE: the medians of both and their ratio.
@@ -142,6 +147,8 @@ small=$(peakKiB SMALL.FVD)
 large=$(peakKiB LARGE.FVD)
 echo "peak memory of compaction:               ${small} KiB on 1 MB, ${large} KiB on $(($(stat -c %s LARGE.FVD) / 1000000)) MB," \
   "difference $((large - small)) KiB   target at most 1024"
+echo "export (JSON Lines) / fvsweep -s -b -c:  $(ratio exporting bodyListing LARGE.FVD)   target at most 1.50"
+echo "  the same on LARGE102.FVD (a form):   $(ratio exporting bodyListing LARGE102.FVD)"
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else

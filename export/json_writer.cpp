@@ -1,11 +1,21 @@
 #include "export/json_writer.h"
 
+#include <array>
 #include <charconv>
 
 namespace fv {
 namespace {
 
-bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+// The bytes a JSON string cannot hold as they are.
+constexpr std::array<bool, 256> ESCAPED = [] {
+  std::array<bool, 256> escaped{};
+  for (int c = 0; c < 0x20; ++c) escaped[static_cast<size_t>(c)] = true;
+  escaped['"'] = true;
+  escaped['\\'] = true;
+  return escaped;
+}();
+
+bool needsEscape(unsigned char c) { return ESCAPED[c]; }
 
 void writeEscape(OutputSink& sink, unsigned char c) {
   static constexpr char HEX_DIGITS[] = "0123456789abcdef";

@@ -5,7 +5,7 @@
 
 namespace fv {
 
-OutputSink::OutputSink() { pending_.reserve(GATHER_SIZE + GATHER_SIZE / 4); }
+OutputSink::OutputSink() : pending_(std::make_unique<char[]>(GATHER_SIZE)) {}
 
 bool OutputSink::finish() {
   drain();
@@ -14,8 +14,14 @@ bool OutputSink::finish() {
 }
 
 void OutputSink::drain() {
-  if (!failed_ && !pending_.empty() && !emit(pending_)) failed_ = true;
-  pending_.clear();
+  if (!failed_ && filled_ > 0 && !emit(std::string_view(pending_.get(), filled_))) failed_ = true;
+  filled_ = 0;
+}
+
+void OutputSink::writeLong(std::string_view text) {
+  drain();
+  if (text.size() < GATHER_SIZE) return write(text);
+  if (!failed_ && !emit(text)) failed_ = true;
 }
 
 bool StandardOutputSink::emit(std::string_view bytes) {

@@ -4,7 +4,9 @@
 // failure stays for finish() to tell.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,13 +20,17 @@ class OutputSink {
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
+  // A piece that fits goes into the buffer; one larger than the buffer's
+  // room goes after what is pending.
   void write(std::string_view text) {
-    pending_.append(text);
-    if (pending_.size() >= GATHER_SIZE) drain();
+    if (text.size() > GATHER_SIZE - filled_) return writeLong(text);
+    std::copy(text.begin(), text.end(), pending_.get() + filled_);
+    filled_ += text.size();
+    if (filled_ == GATHER_SIZE) drain();
   }
   void write(char c) {
-    pending_.push_back(c);
-    if (pending_.size() >= GATHER_SIZE) drain();
+    if (filled_ == GATHER_SIZE) drain();
+    pending_[filled_++] = c;
   }
   // Puts out what is pending; false when any write failed.
   bool finish();
@@ -41,8 +47,10 @@ class OutputSink {
 
  private:
   void drain();
+  void writeLong(std::string_view text);
 
-  std::string pending_;
+  std::unique_ptr<char[]> pending_;
+  size_t filled_ = 0;
   bool failed_ = false;
 };
 

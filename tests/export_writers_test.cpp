@@ -165,7 +165,8 @@ TEST(OutputSink, GathersSmallPiecesIntoLargeWrites) {
   EXPECT_EQ(sink.emits(), 0);
   for (int i = 0; i < 2; ++i) sink.write(piece);
   EXPECT_EQ(sink.emits(), 1);
-  EXPECT_GE(sink.text().size(), OutputSink::GATHER_SIZE);
+  // The write went out once the next piece no longer fitted beside it.
+  EXPECT_GT(sink.text().size(), OutputSink::GATHER_SIZE - piece.size());
   sink.write('!');
   EXPECT_TRUE(sink.finish());
   EXPECT_EQ(sink.text(), std::string(67000, 'p') + "!");
