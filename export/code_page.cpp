@@ -127,6 +127,11 @@ std::optional<CodePage> codePageNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string_view utf8Of(CodePage page, uint8_t byte) {
+  const Utf8Char& c = tableOf(page)[byte];
+  return std::string_view(c.bytes, c.size);
+}
+
 // Most text is printable ASCII, which every page leaves as it is: such runs
 // go out whole.
 void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out) {

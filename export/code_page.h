@@ -20,6 +20,9 @@ enum class CodePage { Cp437, Cp850, Latin1, Bytes };
 // By the name the command line takes: "cp437", "cp850", "latin1", "bytes".
 std::optional<CodePage> codePageNamed(std::string_view name);
 
+// The UTF-8 of one byte.
+std::string_view utf8Of(CodePage page, uint8_t byte);
+
 // Appends the text, every byte decoded, NULs included, to out.
 void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out);
 

@@ -11,13 +11,6 @@ bool JsonRecordWriter::beginFile(const ExportedFile& file, std::string&) {
   return true;
 }
 
-// The text decoded into one buffer kept from value to value.
-const std::string& JsonRecordWriter::decoded(std::span<const uint8_t> text) {
-  scratch_.clear();
-  appendUtf8(page_, text, scratch_);
-  return scratch_;
-}
-
 bool JsonRecordWriter::record(const ExportedRecord& r) {
   JsonWriter json = records_.beginRecord();
   json.beginObject();
@@ -53,7 +46,7 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
   if (r.fields != nullptr) return writeFields(json, *r.fields);
   if (r.kind == Key) {
     json.key("key");
-    json.string(decoded(r.body));
+    json.string(page_, r.body);
     if (!r.calendarKey) return;
     json.key("calendar");
     json.beginObject();
@@ -82,8 +75,13 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
     json.string(base64Of(r.body));
     return;
   }
-  json.key(r.layout == BodyLayout::Text ? "text" : "hex");
-  json.string(r.layout == BodyLayout::Text ? decoded(r.body) : hexOf(r.body));
+  if (r.layout == BodyLayout::Text) {
+    json.key("text");
+    json.string(page_, r.body);
+    return;
+  }
+  json.key("hex");
+  json.string(hexOf(r.body));
 }
 
 void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) {
@@ -93,7 +91,7 @@ void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) 
     const auto& cell = fields.cells[file_->chosen[i]];
     if (!cell) continue;
     json.key(names_[i]);
-    json.string(decoded(*cell));
+    json.string(page_, *cell);
   }
   json.endObject();
   if (fields.unmatched.empty()) return;
@@ -104,7 +102,7 @@ void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) 
     json.key("field");
     json.number(u.fieldNumber);
     json.key("value");
-    json.string(decoded(u.value));
+    json.string(page_, u.value);
     json.endObject();
   }
   json.endArray();

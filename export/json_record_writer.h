@@ -26,14 +26,12 @@ class JsonRecordWriter final : public RecordWriter {
  private:
   void writeContents(JsonWriter& json, const ExportedRecord& record);
   void writeFields(JsonWriter& json, const BoundRecord& fields);
-  const std::string& decoded(std::span<const uint8_t> text);
 
   OutputSink& sink_;
   JsonRecords records_;
   CodePage page_;
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> names_;  // of the chosen columns, decoded
-  std::string scratch_;
 };
 
 }  // namespace fv

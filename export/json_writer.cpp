@@ -45,6 +45,33 @@ void writeJsonString(OutputSink& sink, std::string_view utf8) {
   sink.write('"');
 }
 
+// Printable ASCII other than the quote and the backslash is the same on
+// every page and in JSON: such runs go out whole.
+void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> text) {
+  sink.write('"');
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t run = i;
+    while (run < text.size() && text[run] >= 0x20 && text[run] < 0x7F && !ESCAPED[text[run]]) ++run;
+    sink.write(std::string_view(reinterpret_cast<const char*>(text.data()) + i, run - i));
+    if (run == text.size()) break;
+    std::string_view decoded = utf8Of(page, text[run]);
+    unsigned char first = static_cast<unsigned char>(decoded[0]);
+    if (decoded.size() == 1 && needsEscape(first))
+      writeEscape(sink, first);
+    else
+      sink.write(decoded);
+    i = run + 1;
+  }
+  sink.write('"');
+}
+
+void JsonWriter::string(CodePage page, std::span<const uint8_t> text) {
+  separate();
+  writeJsonString(sink_, page, text);
+  needsComma_ = true;
+}
+
 void JsonWriter::key(std::string_view name) {
   separate();
   writeJsonString(sink_, name);

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "export/code_page.h"
 #include "export/output_sink.h"
 
 namespace fv {
@@ -14,6 +16,8 @@ namespace fv {
 // code-page decoder makes it; its bytes from 0x80 on go out as they are.
 // Quotes and backslashes are escaped, every control character as \u00XX.
 void writeJsonString(OutputSink& sink, std::string_view utf8);
+// The same for 8-bit text of the page, decoded as it goes out.
+void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> text);
 
 // One JSON value written as it goes: the writer puts the commas and colons
 // between the members and elements it is given. Keys and values must come
@@ -29,6 +33,7 @@ class JsonWriter {
   void endArray() { close(']'); }
   void key(std::string_view name);
   void string(std::string_view value);
+  void string(CodePage page, std::span<const uint8_t> text);
   void number(uint64_t value);
   void null();
 

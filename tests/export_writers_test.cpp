@@ -35,6 +35,23 @@ TEST(JsonString, EscapesQuotesBackslashesAndControlCharacters) {
     EXPECT_EQ(written([&](OutputSink& sink) { writeJsonString(sink, c.in); }), c.out) << c.in;
 }
 
+// The string decoded as it goes out is the string decoded first, on every
+// page and for every byte.
+TEST(JsonString, DecodedAsItGoesOutAsIfDecodedFirst) {
+  std::vector<uint8_t> everyByte;
+  for (unsigned b = 0; b < 0x100; ++b) everyByte.push_back(static_cast<uint8_t>(b));
+  for (CodePage page : {CodePage::Cp437, CodePage::Cp850, CodePage::Latin1, CodePage::Bytes}) {
+    std::string utf8;
+    appendUtf8(page, everyByte, utf8);
+    StringSink decodedFirst, decodedOnTheWay;
+    writeJsonString(decodedFirst, utf8);
+    writeJsonString(decodedOnTheWay, page, everyByte);
+    decodedFirst.finish();
+    decodedOnTheWay.finish();
+    EXPECT_EQ(decodedOnTheWay.text(), decodedFirst.text()) << static_cast<int>(page);
+  }
+}
+
 TEST(JsonWriter, PutsCommasAndColonsBetweenMembersAndElements) {
   std::string text = written([](OutputSink& sink) {
     JsonWriter json(sink);
