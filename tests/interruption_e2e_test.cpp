@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/record.h"
+#include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"
 #include "tests/run_tool.h"
@@ -61,14 +62,6 @@ const Medium& medium() {
     return m;
   }();
   return made;
-}
-
-// The records that a compaction keeps, in order.
-std::vector<RecordSpec> keptRecords(const Bytes& file) {
-  std::vector<RecordSpec> kept;
-  for (RecordSpec& r : readStream(file).records)
-    if (r.kind != Free && r.kind <= 7) kept.push_back(std::move(r));
-  return kept;
 }
 
 std::string lastLine(const std::string& text) {
