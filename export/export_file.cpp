@@ -82,8 +82,7 @@ std::optional<Form> templateAt(Walk& w, uint32_t offset) {
   if (result == ParseResult::Parsed) form = formFromParsed(parsed);
   releaseTemplateDef(w.sys, parsed);
   if (result == ParseResult::Corrupted)
-    w.messages.warn(w.match.name, "offset " + std::to_string(offset) +
-                                      ": the template is damaged; an earlier one is looked for");
+    w.messages.damage(w.match.name, offset, "the template is damaged; an earlier one is looked for");
   if (!form) return std::nullopt;
   for (const FormField& f : form->fields)
     if (f.holdsData()) return form;

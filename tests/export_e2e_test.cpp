@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/builtin_templates.h"
 #include "common/dos_date.h"
 #include "common/record.h"
 #include "tests/external_reader.h"
@@ -161,6 +162,24 @@ TEST(ExportTool, DamageIsSaidWithItsOffsetAndStrictLeavesNoFile) {
     left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"BAD.FVD"});
   EXPECT_EQ(folder.read("BAD.FVD"), damaged);
+}
+
+// A damaged last template is passed over for the one before it.
+TEST(ExportTool, ADamagedTemplateIsSaidAndAnEarlierOneServes) {
+  TempFolder folder;
+  Bytes good = templateDefBytes(addressTemplate.layout, addressTemplate.window);
+  Bytes damaged = good;
+  damaged.resize(80);  // the field array no longer fits
+  folder.write("T.FVD", FixtureWriter(UserDefinedTemplate)
+                            .record(Template, good, 1)
+                            .record({Base, concat({fieldValue(1, "Ann"), Bytes{0}}), 2, MAY_DAY, NOON})
+                            .record(Template, damaged, 3)
+                            .bytes());
+  ToolRun run = exportIn(folder, {"-q", "T.FVD"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "fvexport: T.FVD: offset " + std::to_string(48 + 12 + good.size() + 12 + 7) +
+                         ": the template is damaged; an earlier one is looked for\n");
+  EXPECT_NE(run.out.find("\"fields\":{\"Person\":\"Ann\"}"), std::string::npos) << run.out;
 }
 
 TEST(ExportTool, RefusalsAndTheirStatuses) {
