@@ -18,9 +18,8 @@
 #      database without a form and on the name-and-address one;
 #   5. fvmend on a large name-and-address database (a fresh copy each run)
 #      against dd if=NAME of=COPY bs=1M (COPY removed before each run).
-# The compaction figures are the medians of the ratios of the RUNS rounds;
-# the others are the ratio of the medians of RUNS runs, the runs of a tool
-# and of its reference taken in turn. Every copy is flushed to the disk
+# Every figure is the median of the ratios of RUNS rounds, each round
+# running a tool and its reference in turn. Every copy is flushed to the disk
 # before it is timed. The databases are removed at the end, also when a step fails. Not part of the
 # test suite.
 set -euo pipefail
@@ -68,17 +67,19 @@ exporting() { seconds "$BUILD/fvexport" -q "$1" 2>/dev/null; }
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
 
-# ratio TOOL REFERENCE FILE: the medians of both and their ratio.
+# ratio TOOL REFERENCE FILE: rounds that run the tool and its reference in
+# turn; the median of the rounds' ratios, with the medians of the times.
 ratio() {
-  local tool=() ref=()
+  local tool=() ref=() paired=()
   for ((i = 0; i < RUNS; i++)); do
     tool+=("$($1 "$3")")
     ref+=("$($2 "$3")")
+    paired+=("$(awk -v t="${tool[i]}" -v r="${ref[i]}" 'BEGIN { print t / r }')")
   done
   local t r
   t=$(printf '%s\n' "${tool[@]}" | median)
   r=$(printf '%s\n' "${ref[@]}" | median)
-  awk -v t="$t" -v r="$r" 'BEGIN { printf "%.2f  (%.3f s against %.3f s)\n", t / r, t, r }'
+  printf '%.2f  (%.3f s against %.3f s)\n' "$(printf '%s\n' "${paired[@]}" | median)" "$t" "$r"
 }
 
 # The durable runs: the compactions on a fresh copy of $1 flushed to the
