@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "common/field_value.h"
-#include "common/format.h"
 
 namespace fv {
 
@@ -28,6 +27,12 @@ void dumpText(Platform& sys, const char* text) {
   sys.writeOut("\n");
 }
 
+void appendFieldLine(ListingLine& line, uint16_t fieldNumber, size_t length, const char* value) {
+  line.text("  FLD:").decimal(static_cast<int16_t>(fieldNumber), 3, '0');
+  line.text(" LEN:").decimal(static_cast<int16_t>(length), 3, '0');
+  line.text(" VAL:").cString(value).character('\n');
+}
+
 namespace {
 
 // The value up to its first NUL, in a block of its own as the listing has
@@ -42,8 +47,10 @@ void printFieldValue(Platform& sys, uint16_t fieldNumber, std::span<const uint8_
     ++n;
   }
   copy[n] = '\0';
-  print(sys, "  FLD:%03d LEN:%03d VAL:%s\n", static_cast<int16_t>(fieldNumber),
-        static_cast<int16_t>(value.size()), static_cast<const char*>(copy));
+  {
+    ListingLine line(sys);
+    appendFieldLine(line, fieldNumber, value.size(), copy);
+  }
   sys.release(copy, blockSize);
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "common/platform.h"
+#include "sweep/listing_line.h"
 
 namespace fv {
 
@@ -18,6 +19,9 @@ void dumpText(Platform& sys, const char* text);
 
 // Each value as an FLD line, as far as nextFieldValue finds the list.
 void dumpFieldValues(Platform& sys, std::span<const uint8_t> body);
+
+// "  FLD:nnn LEN:nnn VAL:value" and the line end.
+void appendFieldLine(ListingLine& line, uint16_t fieldNumber, size_t length, const char* value);
 
 // Two hex digits and a blank per byte, 26 bytes to a line.
 void dumpHex(Platform& sys, std::span<const uint8_t> body);

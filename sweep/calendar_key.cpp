@@ -3,35 +3,51 @@
 #include <optional>
 
 #include "common/calendar_key.h"
-#include "common/format.h"
 
 namespace fv {
 namespace {
 
 char busyDigits[KEY_DIGITS_MAX + 1];
 
+// "mm/dd/yyyy", the year padded with blanks.
+void appendKeyDate(ListingLine& line, const CalendarKey& k) {
+  line.decimal(static_cast<int16_t>(k.month), 2, '0').character('/');
+  line.decimal(static_cast<int16_t>(k.day), 2, '0').character('/').decimal(k.year, 4, ' ');
+}
+
 }  // namespace
 
-void printCalendarKey(Platform& sys, std::span<const uint8_t> key) {
+void appendCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
   std::optional<CalendarKey> k = decodeCalendarKey(key);
   if (!k) {
-    print(sys, " ** key too short for its type: %d bytes **\n", static_cast<int16_t>(key.size()));
+    line.text(" ** key too short for its type: ").decimal(static_cast<int16_t>(key.size()));
+    line.text(" bytes **\n");
     return;
   }
-  int16_t month = k->month;
-  int16_t day = k->day;
   switch (k->type) {
     case Busy:
-      print(sys, " \"BUSY %02d/%02d/%4d MAP:%s\"\n", month, day, k->year,
-            busyMapDigits(k->busyMap));
+      line.text(" \"BUSY ");
+      appendKeyDate(line, *k);
+      line.text(" MAP:").cString(busyMapDigits(k->busyMap)).text("\"\n");
       break;
-    case Todo: print(sys, " \"TODO %02d/%02d/%4d\"\n", month, day, k->year); break;
+    case Todo:
+      line.text(" \"TODO ");
+      appendKeyDate(line, *k);
+      line.text("\"\n");
+      break;
     case Slot:
-      print(sys, " \"SLOT %02d/%02d/%4d: %d:%02d%c\"\n", month, day, k->year,
-            static_cast<int16_t>(k->hour), static_cast<int16_t>(k->minute), k->suffix);
+      line.text(" \"SLOT ");
+      appendKeyDate(line, *k);
+      line.text(": ").decimal(static_cast<int16_t>(k->hour)).character(':');
+      line.decimal(static_cast<int16_t>(k->minute), 2, '0').character(k->suffix).text("\"\n");
       break;
-    default: print(sys, " Unknown key type"); break;
+    default: line.text(" Unknown key type"); break;
   }
+}
+
+void printCalendarKey(Platform& sys, std::span<const uint8_t> key) {
+  ListingLine line(sys);
+  appendCalendarKey(line, key);
 }
 
 const char* busyMapDigits(uint16_t map) {

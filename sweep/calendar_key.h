@@ -5,13 +5,15 @@
 #include <span>
 
 #include "common/platform.h"
+#include "sweep/listing_line.h"
 
 namespace fv {
 
 constexpr int KEY_DIGITS_MAX = 16;
 
-// Prints the key on the KEY line; an unknown type leaves the line open. A
+// Puts the key on the KEY line; an unknown type leaves the line open. A
 // key shorter than its type reads says so, without reading past it.
+void appendCalendarKey(ListingLine& line, std::span<const uint8_t> key);
 void printCalendarKey(Platform& sys, std::span<const uint8_t> key);
 
 // The map's bits as '0'/'1', least significant first, up to its highest 1.

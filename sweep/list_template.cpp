@@ -2,6 +2,7 @@
 
 #include "common/format.h"
 #include "common/template_def.h"
+#include "sweep/listing_line.h"
 #include "sweep/record_handlers.h"
 
 namespace fv {
@@ -81,9 +82,12 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
     skipBody(ctx, file, header);
     return;
   }
-  print(ctx.sys, "TEMP:%04x  id:%04lx len:%04x", header.kind, header.id, header.length);
-  if (ctx.flags.showStamps) printStamp(ctx, header);
-  print(ctx.sys, "\n");
+  {
+    ListingLine line(ctx.sys);
+    appendRecordLine(line, "TEMP:", header);
+    if (ctx.flags.showStamps) appendStamp(line, header);
+    line.character('\n');
+  }
   if (!ctx.flags.dumpTemplates) {
     skipBody(ctx, file, header);
     return;

@@ -2,17 +2,20 @@
 
 #include <span>
 
-#include "common/dos_date.h"
 #include "common/format.h"
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
+#include "sweep/listing_line.h"
 
 namespace fv {
 namespace {
 
-void endLine(SweepContext& ctx, const RecordHeader& header) {
-  if (ctx.flags.showStamps) printStamp(ctx, header);
-  print(ctx.sys, "\n");
+// The record's line, with its stamps under -t, in one write.
+void printRecordLine(SweepContext& ctx, std::string_view label, const RecordHeader& header) {
+  ListingLine line(ctx.sys);
+  appendRecordLine(line, label, header);
+  if (ctx.flags.showStamps) appendStamp(line, header);
+  line.character('\n');
 }
 
 // Reads the whole body into the buffer, behind which a NUL ends it. The
@@ -56,17 +59,13 @@ void skipBody(SweepContext& ctx, File& file, const RecordHeader& header) {
 }
 
 void printStamp(SweepContext& ctx, const RecordHeader& header) {
-  int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
-  unpackDate(header.date, &year, &month, &day);
-  unpackTime(header.time, &hours, &minutes, &seconds);
-  print(ctx.sys, " DATE:%02d/%02d/%02d  %02d:%02d:%02d", month, day,
-        static_cast<int16_t>(year - 1900), hours, minutes, seconds);
+  ListingLine line(ctx.sys);
+  appendStamp(line, header);
 }
 
 void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
   if (!ctx.flags.quiet) {
-    print(ctx.sys, "FREE:%04d  id:%04lx len:%04x", header.kind, header.id, header.length);
-    endLine(ctx, header);
+    printRecordLine(ctx, "FREE:", header);
   }
   skipBody(ctx, file, header);
 }
@@ -76,8 +75,7 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
     skipBody(ctx, file, header);
     return;
   }
-  print(ctx.sys, "BASE:%04x  id:%04lx len:%04x", header.kind, header.id, header.length);
-  endLine(ctx, header);
+  printRecordLine(ctx, "BASE:", header);
   // Without a buffer the contents are left out, as a listing without -b.
   if (!ctx.flags.dumpBaseData || buffer == nullptr) {
     skipBody(ctx, file, header);
@@ -94,17 +92,22 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
   skipBody(ctx, file, header);
 }
 
+// The KEY line is built whole and written once its key has been read; what
+// goes wrong before that is said behind what the line has so far.
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
+  ListingLine line(ctx.sys);
   if (!ctx.flags.quiet) {
-    print(ctx.sys, "KEY: %04x  id:%04lx len:%04x", header.kind, header.id, header.length);
-    if (ctx.flags.showStamps) printStamp(ctx, header);
+    appendRecordLine(line, "KEY: ", header);
+    if (ctx.flags.showStamps) appendStamp(line, header);
   }
   if (buffer == nullptr) {
-    print(ctx.sys, " ** no memory available for key for id:%04lx**\n", header.id);
+    line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
+    line.flush();
     skipBody(ctx, file, header);
     return;
   }
   if (readBody(file, header, buffer) != header.length) {
+    line.flush();
     seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
     skipBody(ctx, file, header);
@@ -112,14 +115,18 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
   }
   if (ctx.flags.quiet) return;
   if (ctx.fileHeader.dbType() == Calendar)
-    printCalendarKey(ctx.sys, std::span<const uint8_t>(buffer, header.length));
+    appendCalendarKey(line, std::span<const uint8_t>(buffer, header.length));
   else
-    print(ctx.sys, " \"%s\"\n", reinterpret_cast<const char*>(buffer));
+    appendKeyText(line, reinterpret_cast<const char*>(buffer));
 }
 
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
-  if (!ctx.flags.quiet)
-    print(ctx.sys, "OTHR:%04x id:%04lx len:%04x\n", header.kind, header.id, header.length);
+  // Kinds of no known use print no stamps.
+  if (!ctx.flags.quiet) {
+    ListingLine line(ctx.sys);
+    appendRecordLine(line, "OTHR:", header);
+    line.character('\n');
+  }
   skipBody(ctx, file, header);
 }
 

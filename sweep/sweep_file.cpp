@@ -7,21 +7,12 @@
 #include "common/record_cursor.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
+#include "sweep/listing_line.h"
 #include "sweep/record_handlers.h"
 #include "sweep/resume_compaction.h"
 
 namespace fv {
 namespace {
-
-// Per-file counters, 16 bits as the totals line prints them.
-struct Counters {
-  uint16_t total = 0;
-  uint16_t base = 0;
-  uint16_t key = 0;
-  uint16_t free = 0;
-  uint16_t other = 0;
-  uint16_t freeSpace = 0;
-};
 
 RecordHandler handlerFor(int16_t kind) {
   switch (kind) {
@@ -33,7 +24,7 @@ RecordHandler handlerFor(int16_t kind) {
   }
 }
 
-void count(Counters& counters, const RecordHeader& header) {
+void count(RecordCounts& counters, const RecordHeader& header) {
   switch (header.kind) {
     case Base: ++counters.base; break;
     case Key: ++counters.key; break;
@@ -75,13 +66,15 @@ constexpr int WALK_INTERRUPTED = -2;
 // Walks the records from offset 48 to the end of the stream. Gives the count
 // of the bytes of a partial header that ended the walk: 0 at a clean end, 1
 // to 11 for a partial header, -1 when the file failed; or WALK_INTERRUPTED.
-int walkRecords(SweepContext& ctx, File& file, int64_t length, Counters& counters,
+int walkRecords(SweepContext& ctx, File& file, int64_t length, RecordCounts& counters,
                 Compactor& compactor) {
   RecordCursor cursor(file, length);
   for (;;) {
     if (ctx.sys.stopRequested() != 0) return WALK_INTERRUPTED;
-    if (ctx.flags.showPositions && !ctx.flags.quiet)
-      print(ctx.sys, "@%06lx ", static_cast<uint32_t>(cursor.nextPosition()));
+    if (ctx.flags.showPositions && !ctx.flags.quiet) {
+      ListingLine line(ctx.sys);
+      appendPosition(line, static_cast<uint32_t>(cursor.nextPosition()));
+    }
     switch (cursor.next()) {
       case StreamStep::Record:
       case StreamStep::BodyCutShort: break;
@@ -115,11 +108,9 @@ bool findLength(Platform& sys, File& file, const MatchInfo& match, int64_t& leng
   return length >= 0;
 }
 
-void printTotals(SweepContext& ctx, const Counters& c) {
-  print(ctx.sys, "Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
-        static_cast<int16_t>(c.total), static_cast<int16_t>(c.base),
-        static_cast<int16_t>(c.key), static_cast<int16_t>(c.free),
-        static_cast<int16_t>(c.other), static_cast<int16_t>(c.freeSpace));
+void printTotals(SweepContext& ctx, const RecordCounts& c) {
+  ListingLine line(ctx.sys);
+  appendTotals(line, c);
 }
 
 }  // namespace
@@ -157,7 +148,7 @@ FileEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& matc
   Compactor compactor(sys, *file, flags.compact, match.path, match.name);
   printFileLines(ctx, match);
 
-  Counters counters;
+  RecordCounts counters;
   int ended = walkRecords(ctx, *file, length, counters, compactor);
   if (ended == WALK_INTERRUPTED) {
     compactor.interrupt();
