@@ -11,8 +11,8 @@ char busyDigits[KEY_DIGITS_MAX + 1];
 
 // "mm/dd/yyyy", the year padded with blanks.
 void appendKeyDate(ListingLine& line, const CalendarKey& k) {
-  line.decimal(static_cast<int16_t>(k.month), 2, '0').character('/');
-  line.decimal(static_cast<int16_t>(k.day), 2, '0').character('/').decimal(k.year, 4, ' ');
+  line.twoDigits(static_cast<int16_t>(k.month)).character('/');
+  line.twoDigits(static_cast<int16_t>(k.day)).character('/').decimal(k.year, 4, ' ');
 }
 
 }  // namespace
@@ -39,7 +39,7 @@ void appendCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
       line.text(" \"SLOT ");
       appendKeyDate(line, *k);
       line.text(": ").decimal(static_cast<int16_t>(k->hour)).character(':');
-      line.decimal(static_cast<int16_t>(k->minute), 2, '0').character(k->suffix).text("\"\n");
+      line.twoDigits(static_cast<int16_t>(k->minute)).character(k->suffix).text("\"\n");
       break;
     default: line.text(" Unknown key type"); break;
   }

@@ -26,28 +26,52 @@ ListingLine& ListingLine::cString(const char* s) {
   return text(std::string_view(s, n));
 }
 
+using listing_detail::putDecimal;
+using listing_detail::putHex;
+using listing_detail::putText;
+using listing_detail::putTwoDigits;
+
+// The longest record line: a label, a six-character kind, an eight-digit
+// id and a length with their texts; the longest stamp: six fields of up to
+// six characters with theirs.
+constexpr size_t RECORD_LINE_MAX = 40;
+constexpr size_t STAMP_MAX = 56;
+
 void appendPosition(ListingLine& line, uint32_t position) {
-  line.character('@').hex(position, 6).character(' ');
+  char* p = line.reserve(16);
+  *p++ = '@';
+  p = putHex(p, position, 6);
+  *p++ = ' ';
+  line.commit(p);
 }
 
 void appendRecordLine(ListingLine& line, std::string_view label, const RecordHeader& header) {
-  line.text(label);
-  if (label == "FREE:")
-    line.decimal(header.kind, 4, '0');
-  else
-    line.hex(static_cast<uint16_t>(header.kind), 4);
-  line.text(label == "OTHR:" ? " id:" : "  id:").hex(header.id, 4);
-  line.text(" len:").hex(header.length, 4);
+  char* p = putText(line.reserve(RECORD_LINE_MAX), label);
+  bool free = label[0] == 'F';
+  bool other = label[0] == 'O';
+  p = free ? putDecimal(p, header.kind, 4, '0') : putHex(p, static_cast<uint16_t>(header.kind), 4);
+  p = putText(p, other ? " id:" : "  id:");
+  p = putHex(p, header.id, 4);
+  p = putText(p, " len:");
+  line.commit(putHex(p, header.length, 4));
 }
 
 void appendStamp(ListingLine& line, const RecordHeader& header) {
   int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
   unpackDate(header.date, &year, &month, &day);
   unpackTime(header.time, &hours, &minutes, &seconds);
-  line.text(" DATE:").decimal(month, 2, '0').character('/').decimal(day, 2, '0');
-  line.character('/').decimal(static_cast<int16_t>(year - 1900), 2, '0');
-  line.text("  ").decimal(hours, 2, '0').character(':').decimal(minutes, 2, '0');
-  line.character(':').decimal(seconds, 2, '0');
+  char* p = putText(line.reserve(STAMP_MAX), " DATE:");
+  p = putTwoDigits(p, month);
+  *p++ = '/';
+  p = putTwoDigits(p, day);
+  *p++ = '/';
+  p = putTwoDigits(p, static_cast<int16_t>(year - 1900));
+  p = putText(p, "  ");
+  p = putTwoDigits(p, hours);
+  *p++ = ':';
+  p = putTwoDigits(p, minutes);
+  *p++ = ':';
+  line.commit(putTwoDigits(p, seconds));
 }
 
 void appendKeyText(ListingLine& line, const char* key) {

@@ -77,6 +77,41 @@ inline void hexBefore(char* end, uint32_t value, size_t count) {
   if (count == 1) end[-1] = HEX_PAIRS[2 * value + 1];
 }
 
+// The put functions write a field at p and give the place behind it. The
+// caller has made room: a 16-bit decimal field takes at most
+// max(width, 6) characters, a hexadecimal one max(width, 8).
+inline char* putDecimal(char* p, int16_t value, size_t width, char pad) {
+  uint32_t magnitude = value < 0 ? static_cast<uint32_t>(-static_cast<int32_t>(value))
+                                 : static_cast<uint32_t>(value);
+  size_t count = decimalDigitCount(magnitude);
+  size_t size = std::max(width, count + (value < 0 ? 1 : 0));
+  for (size_t i = 0; i < size - count; ++i) p[i] = pad;
+  decimalBefore(p + size, magnitude, count);
+  if (value < 0) p[size - count - 1] = '-';
+  return p + size;
+}
+
+// "%02d", nearly always two digits.
+inline char* putTwoDigits(char* p, int16_t value) {
+  if (value < 0 || value >= 100) return putDecimal(p, value, 2, '0');
+  std::memcpy(p, &DECIMAL_PAIRS[2 * static_cast<size_t>(value)], 2);
+  return p + 2;
+}
+
+inline char* putHex(char* p, uint32_t value, size_t width) {
+  size_t count = hexDigitCount(value);
+  size_t size = std::max(width, count);
+  for (size_t i = 0; i < size - count; ++i) p[i] = '0';
+  hexBefore(p + size, value, count);
+  return p + size;
+}
+
+// For literals, whose length the compiler knows.
+inline char* putText(char* p, std::string_view literal) {
+  std::memcpy(p, literal.data(), literal.size());
+  return p + literal.size();
+}
+
 }  // namespace listing_detail
 
 // Collects a line (or a few) and hands it to writeOut in one piece. The
@@ -105,24 +140,30 @@ class ListingLine {
   // The value's decimal digits, with pad in front up to width; a '0' pad
   // goes in front of the minus sign.
   ListingLine& decimal(int16_t value, size_t width = 0, char pad = ' ') {
-    uint32_t magnitude = value < 0 ? static_cast<uint32_t>(-static_cast<int32_t>(value))
-                                   : static_cast<uint32_t>(value);
-    size_t count = listing_detail::decimalDigitCount(magnitude);
-    size_t size = std::max(width, count + (value < 0 ? 1 : 0));
-    char* field = place(size, pad, size - count);
-    listing_detail::decimalBefore(field + size, magnitude, count);
-    if (value < 0) field[size - count - 1] = '-';
+    commit(listing_detail::putDecimal(reserve(std::max<size_t>(width, 6)), value, width, pad));
+    return *this;
+  }
+
+  // "%02d": the stamps' and dates' fields.
+  ListingLine& twoDigits(int16_t value) {
+    commit(listing_detail::putTwoDigits(reserve(6), value));
     return *this;
   }
 
   // Upper-case hexadecimal digits, zero-padded up to width.
   ListingLine& hex(uint32_t value, size_t width) {
-    size_t count = listing_detail::hexDigitCount(value);
-    size_t size = std::max(width, count);
-    char* field = place(size, '0', size - count);
-    listing_detail::hexBefore(field + size, value, count);
+    commit(listing_detail::putHex(reserve(std::max<size_t>(width, 8)), value, width));
     return *this;
   }
+
+  // Room for n characters to be written through the pointer given; commit
+  // takes the place behind the last one written. Lines made this way keep
+  // their place in a local, which the compiler holds in a register.
+  char* reserve(size_t n) {
+    room(n);
+    return buffer_.data() + used_;
+  }
+  void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
 
   // Up to the NUL, at most 200 characters; nothing for a null string.
   ListingLine& cString(const char* s);
@@ -135,15 +176,6 @@ class ListingLine {
     if (buffer_.size() - used_ < n) flush();
   }
 
-  // Room for a field of size characters, the first padding of them pad.
-  char* place(size_t size, char pad, size_t padding) {
-    room(size);
-    char* field = buffer_.data() + used_;
-    for (size_t i = 0; i < padding; ++i) field[i] = pad;
-    used_ += size;
-    return field;
-  }
-
   ListingLine& longText(std::string_view literal);
 
   Platform& sys_;
@@ -154,7 +186,7 @@ class ListingLine {
 // "@pppppp " in front of a record.
 void appendPosition(ListingLine& line, uint32_t position);
 // "FREE:kkkk  id:iiii len:llll" and its likes, with no line end; label is
-// one of "FREE:", "BASE:", "KEY: " and "OTHR:". A free record's kind is
+// one of "FREE:", "BASE:", "KEY: ", "TEMP:" and "OTHR:". A free record's kind is
 // decimal, the others' hexadecimal; OTHR has one blank less before "id:".
 void appendRecordLine(ListingLine& line, std::string_view label, const RecordHeader& header);
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
