@@ -28,7 +28,7 @@ void appendCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
     case Busy:
       line.text(" \"BUSY ");
       appendKeyDate(line, *k);
-      line.text(" MAP:").cString(busyMapDigits(k->busyMap)).text("\"\n");
+      line.text(" MAP:").text(busyMapDigits(k->busyMap)).text("\"\n");
       break;
     case Todo:
       line.text(" \"TODO ");

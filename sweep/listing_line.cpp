@@ -1,5 +1,7 @@
 #include "sweep/listing_line.h"
 
+#include <cstring>
+
 #include "common/dos_date.h"
 #include "common/format.h"
 
@@ -21,8 +23,10 @@ ListingLine& ListingLine::longText(std::string_view literal) {
 
 ListingLine& ListingLine::cString(const char* s) {
   if (s == nullptr) return *this;
-  size_t n = 0;
-  while (n < STRING_PRINT_LIMIT && s[n] != '\0') ++n;
+  // memchr reads no further than the NUL it finds.
+  const void* nul = std::memchr(s, '\0', STRING_PRINT_LIMIT);
+  size_t n = nul == nullptr ? STRING_PRINT_LIMIT
+                            : static_cast<size_t>(static_cast<const char*>(nul) - s);
   return text(std::string_view(s, n));
 }
 
