@@ -84,7 +84,7 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
   }
   {
     ListingLine line(ctx.sys);
-    appendRecordLine(line, "TEMP:", header);
+    startRecordLine(ctx, line, "TEMP:", header);
     if (ctx.flags.showStamps) appendStamp(line, header);
     line.character('\n');
   }

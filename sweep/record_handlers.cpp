@@ -13,7 +13,7 @@ namespace {
 // The record's line, with its stamps under -t, in one write.
 void printRecordLine(SweepContext& ctx, std::string_view label, const RecordHeader& header) {
   ListingLine line(ctx.sys);
-  appendRecordLine(line, label, header);
+  startRecordLine(ctx, line, label, header);
   if (ctx.flags.showStamps) appendStamp(line, header);
   line.character('\n');
 }
@@ -58,6 +58,20 @@ void skipBody(SweepContext& ctx, File& file, const RecordHeader& header) {
   seekOrSay(ctx, file, header.length, SeekOrigin::Current);
 }
 
+void startRecordLine(SweepContext& ctx, ListingLine& line, std::string_view label,
+                     const RecordHeader& header) {
+  if (ctx.positionPending) appendPosition(line, ctx.position);
+  ctx.positionPending = false;
+  appendRecordLine(line, label, header);
+}
+
+void printPendingPosition(SweepContext& ctx) {
+  if (!ctx.positionPending) return;
+  ListingLine line(ctx.sys);
+  appendPosition(line, ctx.position);
+  ctx.positionPending = false;
+}
+
 void printStamp(SweepContext& ctx, const RecordHeader& header) {
   ListingLine line(ctx.sys);
   appendStamp(line, header);
@@ -97,7 +111,7 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
   ListingLine line(ctx.sys);
   if (!ctx.flags.quiet) {
-    appendRecordLine(line, "KEY: ", header);
+    startRecordLine(ctx, line, "KEY: ", header);
     if (ctx.flags.showStamps) appendStamp(line, header);
   }
   if (buffer == nullptr) {
@@ -124,7 +138,7 @@ void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, 
   // Kinds of no known use print no stamps.
   if (!ctx.flags.quiet) {
     ListingLine line(ctx.sys);
-    appendRecordLine(line, "OTHR:", header);
+    startRecordLine(ctx, line, "OTHR:", header);
     line.character('\n');
   }
   skipBody(ctx, file, header);

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/platform.h"
 #include "common/record.h"
+#include "sweep/listing_line.h"
 #include "sweep/sweep_context.h"
 
 namespace fv {
@@ -39,5 +41,13 @@ int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin orig
 
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
 void printStamp(SweepContext& ctx, const RecordHeader& header);
+
+// The record's line as far as its length, behind the position when one is
+// pending; every handler that lists a record starts with it.
+void startRecordLine(SweepContext& ctx, ListingLine& line, std::string_view label,
+                     const RecordHeader& header);
+
+// Prints the pending position, if any, on its own.
+void printPendingPosition(SweepContext& ctx);
 
 }  // namespace fv

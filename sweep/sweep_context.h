@@ -27,6 +27,11 @@ struct SweepContext {
   // Set when a handler's seek failed: the file is then not where the walk
   // expects the next record.
   bool seekFailed = false;
+  // Under -a, the position of the record at hand, which the record's line
+  // puts in front of itself so that the two go out in one write; the walk
+  // prints it itself when no record follows.
+  bool positionPending = false;
+  uint32_t position = 0;
 };
 
 }  // namespace fv

@@ -72,10 +72,12 @@ int walkRecords(SweepContext& ctx, File& file, int64_t length, RecordCounts& cou
   for (;;) {
     if (ctx.sys.stopRequested() != 0) return WALK_INTERRUPTED;
     if (ctx.flags.showPositions && !ctx.flags.quiet) {
-      ListingLine line(ctx.sys);
-      appendPosition(line, static_cast<uint32_t>(cursor.nextPosition()));
+      ctx.position = static_cast<uint32_t>(cursor.nextPosition());
+      ctx.positionPending = true;
     }
-    switch (cursor.next()) {
+    StreamStep step = cursor.next();
+    if (step != StreamStep::Record && step != StreamStep::BodyCutShort) printPendingPosition(ctx);
+    switch (step) {
       case StreamStep::Record:
       case StreamStep::BodyCutShort: break;
       case StreamStep::End: return 0;
