@@ -85,6 +85,8 @@ inline char* putDecimal(char* p, int16_t value, size_t width, char pad) {
                                  : static_cast<uint32_t>(value);
   size_t count = decimalDigitCount(magnitude);
   size_t size = std::max(width, count + (value < 0 ? 1 : 0));
+  // Zeros in front of a value are its own leading digits.
+  if (value >= 0 && pad == '0') count = size;
   for (size_t i = 0; i < size - count; ++i) p[i] = pad;
   decimalBefore(p + size, magnitude, count);
   if (value < 0) p[size - count - 1] = '-';
@@ -99,10 +101,9 @@ inline char* putTwoDigits(char* p, int16_t value) {
 }
 
 inline char* putHex(char* p, uint32_t value, size_t width) {
-  size_t count = hexDigitCount(value);
-  size_t size = std::max(width, count);
-  for (size_t i = 0; i < size - count; ++i) p[i] = '0';
-  hexBefore(p + size, value, count);
+  // The padding zeros are the value's own leading digits.
+  size_t size = std::max(width, hexDigitCount(value));
+  hexBefore(p + size, value, size);
   return p + size;
 }
 
