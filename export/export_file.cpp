@@ -1,6 +1,7 @@
 #include "export/export_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -106,9 +107,8 @@ Form findForm(Walk& w) {
 }
 
 std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
-  for (size_t i = 0; i < text.size(); ++i)
-    if (text[i] == 0) return text.first(i);
-  return text;
+  const void* nul = std::memchr(text.data(), 0, text.size());
+  return nul == nullptr ? text : text.first(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text.data()));
 }
 
 bool included(const IncludedRecords& include, int16_t kind) {

@@ -1,6 +1,7 @@
 #include "export/field_binding.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/field_value.h"
 
@@ -10,9 +11,9 @@ namespace {
 // Field numbers are 11 bits.
 constexpr size_t FIELD_NUMBER_COUNT = 2048;
 
-std::span<const uint8_t> upToNul(std::span<const uint8_t> value) {
-  auto nul = std::find(value.begin(), value.end(), uint8_t{0});
-  return value.first(static_cast<size_t>(nul - value.begin()));
+std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
+  const void* nul = std::memchr(text.data(), 0, text.size());
+  return nul == nullptr ? text : text.first(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text.data()));
 }
 
 }  // namespace
