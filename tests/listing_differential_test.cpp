@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,19 +179,16 @@ TEST(ListingDifferential, KeyTextsStopAtTheirNulAndAt200Characters) {
             "a" + longText + "b");
 }
 
-// A small generator of its own, so that the cases stay the same.
+// The standard's seeded generator, so that the cases stay the same.
 class Dice {
  public:
-  explicit Dice(uint64_t seed) : state_(seed) {}
-  uint32_t below(uint32_t n) {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>(state_ >> 33) % n;
-  }
+  explicit Dice(uint64_t seed) : engine_(static_cast<std::mt19937_64::result_type>(seed)) {}
+  uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine_() % n); }
   uint32_t word() { return below(0x10000); }
   uint32_t any() { return (word() << 16) | word(); }
 
  private:
-  uint64_t state_;
+  std::mt19937_64 engine_;
 };
 
 Bytes randomBytes(Dice& dice, size_t n, bool withNuls) {
