@@ -7,24 +7,25 @@ namespace fv {
 bool JsonRecordWriter::beginFile(const ExportedFile& file, std::string&) {
   file_ = &file;
   names_.clear();
-  for (size_t c : file.chosen) names_.push_back(decodeText(page_, bytesOf(file.columns[c].name)));
+  for (size_t c : file.chosen)
+    names_.push_back(encodeJsonKey(decodeText(page_, bytesOf(file.columns[c].name))));
   return true;
 }
 
 bool JsonRecordWriter::record(const ExportedRecord& r) {
   JsonWriter json = records_.beginRecord();
   json.beginObject();
-  json.key("file");
+  json.encodedKey(R"("file":)");
   json.string(file_->name);
-  json.key("ordinal");
+  json.encodedKey(R"("ordinal":)");
   json.number(r.ordinal);
-  json.key("offset");
+  json.encodedKey(R"("offset":)");
   json.number(r.offset);
-  json.key("id");
+  json.encodedKey(R"("id":)");
   json.number(r.id);
-  json.key("kind");
+  json.encodedKey(R"("kind":)");
   json.string(kindName(r.kind));
-  json.key("stamp");
+  json.encodedKey(R"("stamp":)");
   if (r.stamp) {
     json.string(*r.stamp);
   } else {
@@ -76,32 +77,32 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
     return;
   }
   if (r.layout == BodyLayout::Text) {
-    json.key("text");
+    json.encodedKey(R"("text":)");
     json.string(page_, r.body);
     return;
   }
-  json.key("hex");
+  json.encodedKey(R"("hex":)");
   json.string(hexOf(r.body));
 }
 
 void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) {
-  json.key("fields");
+  json.encodedKey(R"("fields":)");
   json.beginObject();
   for (size_t i = 0; i < file_->chosen.size(); ++i) {
     const auto& cell = fields.cells[file_->chosen[i]];
     if (!cell) continue;
-    json.key(names_[i]);
+    json.encodedKey(names_[i]);
     json.string(page_, *cell);
   }
   json.endObject();
   if (fields.unmatched.empty()) return;
-  json.key("unmatched");
+  json.encodedKey(R"("unmatched":)");
   json.beginArray();
   for (const UnmatchedValue& u : fields.unmatched) {
     json.beginObject();
-    json.key("field");
+    json.encodedKey(R"("field":)");
     json.number(u.fieldNumber);
-    json.key("value");
+    json.encodedKey(R"("value":)");
     json.string(page_, u.value);
     json.endObject();
   }

@@ -31,7 +31,7 @@ class JsonRecordWriter final : public RecordWriter {
   JsonRecords records_;
   CodePage page_;
   const ExportedFile* file_ = nullptr;
-  std::vector<std::string> names_;  // of the chosen columns, decoded
+  std::vector<std::string> names_;  // of the chosen columns, as JSON keys
 };
 
 }  // namespace fv

@@ -72,6 +72,36 @@ void JsonWriter::string(CodePage page, std::span<const uint8_t> text) {
   needsComma_ = true;
 }
 
+namespace {
+
+// A sink that keeps what it is given.
+class StringOutput final : public OutputSink {
+ public:
+  std::string text;
+
+ private:
+  bool emit(std::string_view bytes) override {
+    text.append(bytes);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string encodeJsonKey(std::string_view utf8) {
+  StringOutput out;
+  writeJsonString(out, utf8);
+  out.write(':');
+  out.finish();
+  return out.text;
+}
+
+void JsonWriter::encodedKey(std::string_view quotedKeyAndColon) {
+  separate();
+  sink_.write(quotedKeyAndColon);
+  needsComma_ = false;
+}
+
 void JsonWriter::key(std::string_view name) {
   separate();
   writeJsonString(sink_, name);

@@ -16,6 +16,9 @@ namespace fv {
 // code-page decoder makes it; its bytes from 0x80 on go out as they are.
 // Quotes and backslashes are escaped, every control character as \u00XX.
 void writeJsonString(OutputSink& sink, std::string_view utf8);
+// The key as JSON text, quotes and colon included, for encodedKey.
+std::string encodeJsonKey(std::string_view utf8);
+
 // The same for 8-bit text of the page, decoded as it goes out.
 void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> text);
 
@@ -32,6 +35,8 @@ class JsonWriter {
   void beginArray() { open('['); }
   void endArray() { close(']'); }
   void key(std::string_view name);
+  // A key already written as JSON, quotes and colon included: "name":
+  void encodedKey(std::string_view quotedKeyAndColon);
   void string(std::string_view value);
   void string(CodePage page, std::span<const uint8_t> text);
   void number(uint64_t value);
