@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/record.h"
+#include "tests/buffered_platform.h"
 #include "tests/fake_platform.h"
 #include "tests/fake_run.h"
 #include "tests/forwarding_platform.h"
@@ -318,29 +319,6 @@ TEST(BufferedFile, AfterAFailureWritesGoStraightThrough) {
 }
 
 // ---- Compaction through the buffers ----
-
-// A platform that opens every file through the buffers.
-class BufferedPlatform final : public ForwardingPlatform {
- public:
-  BufferedPlatform(Platform& inner, uint32_t blockSize)
-      : ForwardingPlatform(inner), blockSize_(blockSize) {}
-
-  std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
-                                 OpenError& error) override {
-    std::unique_ptr<File> file = ForwardingPlatform::openFile(path, mode, error);
-    if (!file) return nullptr;
-    return std::make_unique<BufferedFile>(std::move(file), mode, blockSize_);
-  }
-
- private:
-  uint32_t blockSize_;
-};
-
-Wrap throughBuffers(uint32_t blockSize) {
-  return [blockSize](FakePlatform& fake) {
-    return std::make_unique<BufferedPlatform>(fake, blockSize);
-  };
-}
 
 // A database of many records of every kind, some of them long, with a
 // fixed seed.

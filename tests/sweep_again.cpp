@@ -5,8 +5,9 @@
 
 namespace fv::test {
 
-NextRun sweepAgain(const std::map<std::string, Bytes>& files, const std::string& name) {
-  FakeRun run = sweepOnFake(files, SwitchFlags{}, Setup{}, name);
+NextRun sweepAgain(const std::map<std::string, Bytes>& files, const std::string& name,
+                   const Wrap& wrap) {
+  FakeRun run = sweepOnFake(files, SwitchFlags{}, Setup{}, name, wrap);
   return {run.out, run.has(name) ? run.file(name) : Bytes{}, run.has(journalPathFor(name))};
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "tests/fake_platform.h"
+#include "tests/fake_run.h"
 
 namespace fv::test {
 
@@ -16,6 +16,7 @@ struct NextRun {
   bool journalLeft = false;
 };
 
-NextRun sweepAgain(const std::map<std::string, Bytes>& files, const std::string& name);
+NextRun sweepAgain(const std::map<std::string, Bytes>& files, const std::string& name,
+                   const Wrap& wrap = {});
 
 }  // namespace fv::test
