@@ -22,6 +22,18 @@ using Piece = std::array<uint8_t, COPY_PIECE>;
 
 uint32_t slotOffset(uint32_t sequence) { return (sequence - 1) % 2 * JOURNAL_SLOT_SPAN; }
 
+// Calls step(done, n) for each piece of the saved bytes in turn; false as
+// soon as a step fails.
+template <typename Step>
+bool eachPiece(uint32_t savedLength, Step step) {
+  for (uint32_t done = 0; done < savedLength;) {
+    uint32_t n = std::min(COPY_PIECE, savedLength - done);
+    if (!step(done, n)) return false;
+    done += n;
+  }
+  return true;
+}
+
 bool readAt(File& file, int64_t position, uint8_t* into, uint32_t n) {
   return file.seek(position, SeekOrigin::Start) == position &&
          file.read(into, n) == static_cast<int32_t>(n);
@@ -61,13 +73,12 @@ bool readSlot(File& journal, uint32_t offset, Checkpoint& c) {
     return false;
   uint32_t crc = headChecksum(head);
   Piece piece;
-  for (uint32_t done = 0; done < c.savedLength;) {
-    uint32_t n = std::min(COPY_PIECE, c.savedLength - done);
+  bool read = eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
     if (!readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n)) return false;
     crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
-    done += n;
-  }
-  return crc == getU32(head, CP_CHECKSUM);
+    return true;
+  });
+  return read && crc == getU32(head, CP_CHECKSUM);
 }
 
 }  // namespace
@@ -99,29 +110,24 @@ bool writeCheckpoint(File& journal, File& database, const Checkpoint& c) {
   Head head = encodeHead(c);
   uint32_t crc = headChecksum(head);
   Piece piece;
-  for (uint32_t done = 0; done < c.savedLength;) {
-    uint32_t n = std::min(COPY_PIECE, c.savedLength - done);
+  bool copied = eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
     if (!readAt(database, c.readPosition + done, piece.data(), n) ||
         !writeAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n))
       return false;
     crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
-    done += n;
-  }
+    return true;
+  });
   putU32(head, CP_CHECKSUM, crc);
-  return writeAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE);
+  return copied && writeAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE);
 }
 
 bool restoreSavedBytes(File& journal, File& database, const Checkpoint& c) {
   uint32_t offset = slotOffset(c.sequence);
   Piece piece;
-  for (uint32_t done = 0; done < c.savedLength;) {
-    uint32_t n = std::min(COPY_PIECE, c.savedLength - done);
-    if (!readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n) ||
-        !writeAt(database, c.readPosition + done, piece.data(), n))
-      return false;
-    done += n;
-  }
-  return true;
+  return eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
+    return readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n) &&
+           writeAt(database, c.readPosition + done, piece.data(), n);
+  });
 }
 
 }  // namespace fv
