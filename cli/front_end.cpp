@@ -1,5 +1,6 @@
 #include "cli/front_end.h"
 
+#include <cstring>
 #include <string>
 
 #include "common/find_match.h"
@@ -20,12 +21,33 @@ const char* findPattern(Platform& sys, const ToolFrontEnd& tool, int argc,
   return pattern;
 }
 
+void printUsage(Platform& sys, const ToolFrontEnd& tool) {
+  for (const char* line : tool.usage) print(sys, "%s\n", line);
+}
+
+// The old tools knew no such switch, so a file could be named --help; the
+// word alone is now taken for what every program today means by it.
+bool answeredConvention(Platform& sys, const ToolFrontEnd& tool, int argc,
+                        const char* const* argv) {
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--help") == 0) {
+    printUsage(sys, tool);
+    return true;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    print(sys, "%s (folvex-tools) %s\n", tool.programName, FV_VERSION);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* const* argv) {
+  if (answeredConvention(sys, tool, argc, argv)) return 0;
   const char* name = findPattern(sys, tool, argc, argv);
   if (name == nullptr) {
-    for (const char* line : tool.usage) print(sys, "%s\n", line);
+    printUsage(sys, tool);
     return 0;
   }
   std::string pattern(name);

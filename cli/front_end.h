@@ -18,6 +18,7 @@ namespace fv {
 enum class FileEnd { Finished, StopSaid };
 
 struct ToolFrontEnd {
+  const char* programName;  // as --version says it
   std::span<const SwitchEntry> switches;
   std::span<const char* const> usage;  // lines printed when no name is given
   size_t nameLengthMax = 0;            // 0: no limit
@@ -28,6 +29,8 @@ struct ToolFrontEnd {
   std::function<void(const MatchInfo&)> sayStopped;
 };
 
+// --help or --version as the only argument prints the usage or the version
+// and touches no file; everywhere else they are words like any other.
 // The signal that stopped the run, or 0. A signal that comes after the
 // run's last look is not taken: the work is done by then.
 int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* const* argv);

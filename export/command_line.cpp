@@ -317,7 +317,7 @@ constexpr std::string_view HELP_TEXT =
     "file that cannot be read or is no database file, an output that cannot\n"
     "be written, or any damage under --strict.\n";
 
-constexpr std::string_view VERSION_TEXT = "fvexport (folvex-tools) 1.0.0\n";
+constexpr std::string_view VERSION_TEXT = "fvexport (folvex-tools) " FV_VERSION "\n";
 
 }  // namespace
 

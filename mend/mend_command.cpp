@@ -30,6 +30,7 @@ constexpr std::array<const char*, 5> USAGE{
 
 int runMend(Platform& sys, int argc, const char* const* argv) {
   ToolFrontEnd tool{
+      "fvmend",
       MEND_SWITCHES,
       USAGE,
       0,

@@ -35,6 +35,7 @@ int runSweep(Platform& sys, int argc, const char* const* argv) {
       {'t', &flags.showStamps, true},
   }};
   ToolFrontEnd tool{
+      "fvsweep",
       switches,
       USAGE,
       FILE_NAME_MAX,

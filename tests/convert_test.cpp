@@ -240,6 +240,9 @@ TEST(MendCommand, ArgumentsUsageAndSwitches) {
     std::string out;
   } cases[] = {
       {{"fvmend"}, usage},
+      {{"fvmend", "--help"}, usage},
+      {{"fvmend", "--version"}, "fvmend (folvex-tools) " FV_VERSION "\n"},
+      {{"fvmend", "--help", "-a"}, ""},
       {{"fvmend", "NONE.FVD", "other"}, "Invalid parameter: other\n"},
       {{"fvmend", "NONE.FVD", "-a", "-x", "-abc"}, ""},
       {{"fvmend", "NONE.FVD", "-q", "-A", "-"}, "Invalid switch -q\nInvalid switch -A\nInvalid switch -\n"},

@@ -50,6 +50,9 @@ TEST(SweepCommandLine, MessagesWithoutAFile) {
     std::string out;
   } cases[] = {
       {{}, usage},
+      {{"--help"}, usage},
+      {{"--version"}, "fvsweep (folvex-tools) " FV_VERSION "\n"},
+      {{"--help", "--version"}, "Invalid switch --version\n"},
       {{"-s", "data.fvd"}, "Invalid parameter: data.fvd\n"},
       {{"data", "-x", "-", "-S"}, "Invalid switch -x\nInvalid switch -\nInvalid switch -S\n"},
       {{std::string(79, 'a')}, ""},
@@ -71,6 +74,15 @@ TEST(SweepCommandLine, DefaultExtensionAndLongSwitchesSelectTheFile) {
   ToolRun run = runTool(FVSWEEP_PATH, {"data", "-silent", "-sa"}, folder.path());
   EXPECT_EQ(run.out, head("DATA.FVD", "MY DATA", FREE_FORM) + "FREE:0003  id:0000 len:000A\n" +
                          totals(1, 0, 0, 1, 0, 10) + saved(22));
+}
+
+// Beside a switch, --help is a pattern as any other word in its place.
+TEST(SweepCommandLine, HelpWithASwitchNamesAFile) {
+  TempFolder folder;
+  folder.write("--help.FVD", db().record(Free, Bytes(10, 0)).bytes());
+  ToolRun run = runTool(FVSWEEP_PATH, {"--help", "-s", "-c"}, folder.path());
+  EXPECT_EQ(run.out, head("--help.FVD", "MY DATA", FREE_FORM) + "FREE:0003  id:0000 len:000A\n" +
+                         totals(1, 0, 0, 1, 0, 10));
 }
 
 TEST(SweepCommandLine, RefusedFilesAreReportedAndTheRunGoesOn) {
