@@ -70,6 +70,11 @@ int32_t BufferedFile::readAcross(uint8_t* buffer, uint32_t n) {
   return static_cast<int32_t>(done);
 }
 
+std::span<const uint8_t> BufferedFile::bytesHeld() {
+  if (position_ < readStart_ || position_ >= readEnd_) return {};
+  return {readBlock_.get() + (position_ - readStart_), static_cast<size_t>(readEnd_ - position_)};
+}
+
 // A small continuing write joins the pending run, which goes out first when
 // the write would overfill it.
 int32_t BufferedFile::write(const uint8_t* data, uint32_t n) {

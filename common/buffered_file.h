@@ -58,6 +58,8 @@ class BufferedFile final : public File {
   // failed to close.
   bool close() override;
   int lastError() const override { return error_; }
+  // What the block read ahead holds from the position on.
+  std::span<const uint8_t> bytesHeld() override;
 
  private:
   [[gnu::noinline]] int32_t readAcross(uint8_t* buffer, uint32_t n);

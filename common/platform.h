@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,11 @@ class File {
   // Flushes what is pending; false when that failed.
   virtual bool close() = 0;
   virtual int lastError() const = 0;
+  // The bytes from the position on that this File already holds in memory,
+  // as the file is now; none when it holds none. They stay as they are
+  // until any other operation of this File, and the position does not move:
+  // a walk reads the many small records among them without a call apiece.
+  virtual std::span<const uint8_t> bytesHeld() { return {}; }
 };
 
 // What the directory search reports of one matching file.

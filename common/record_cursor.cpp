@@ -28,6 +28,7 @@ StreamStep RecordCursor::next() {
     partial_ = static_cast<int>(left);
     return StreamStep::PartialHeader;
   }
+  held_ = {};
   bool there = atNext_ || file_.seek(position_, SeekOrigin::Start) == position_;
   atNext_ = false;
   int got = there ? readRecordHeader(file_, header_) : -1;
@@ -41,6 +42,27 @@ StreamStep RecordCursor::next() {
   if (next_ <= length_) return StreamStep::Record;
   ended_ = true;
   return StreamStep::BodyCutShort;
+}
+
+bool RecordCursor::nextInMemory() {
+  if (ended_) return false;
+  if (atNext_) {
+    held_ = file_.bytesHeld();
+    heldStart_ = next_;
+  }
+  int64_t offset = next_ - heldStart_;
+  auto heldLength = static_cast<int64_t>(held_.size());
+  if (offset < 0 || offset + static_cast<int64_t>(RECORD_HEADER_SIZE) > heldLength) return false;
+  auto at = static_cast<size_t>(offset);
+  RecordHeader header = decodeRecordHeader(held_.subspan(at).first<RECORD_HEADER_SIZE>());
+  int64_t end = next_ + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
+  if (end > heldStart_ + heldLength || end > length_) return false;
+  header_ = header;
+  body_ = held_.subspan(at + RECORD_HEADER_SIZE, header.length);
+  position_ = next_;
+  next_ = end;
+  atNext_ = false;
+  return true;
 }
 
 }  // namespace fv

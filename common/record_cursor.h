@@ -8,12 +8,15 @@
 //
 // The cursor seeks to each record before it reads the header, unless its
 // user says that the file is already there (it read the body to its end and
-// nobody else has used the file since). Only whole headers are read: the
+// nobody else has used the file since). A walk that needs no more than the
+// header and body steps through the records the file holds in memory
+// instead, and asks the file again only when it has stepped past them. Only whole headers are read: the
 // length tells a clean end and a partial header apart, since a read comes
 // up short only at the end of the file.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/platform.h"
 #include "common/record.h"
@@ -46,6 +49,17 @@ class RecordCursor {
   // behind the body of the last. After BodyCutShort the stream has ended.
   StreamStep next();
 
+  // Steps to the next record when its header and its body lie among the
+  // bytes the file holds in memory, without a call into the file; false,
+  // with nothing changed, when they do not or the stream ends there, which
+  // next() then tells. The file stays where it was: after a step in memory
+  // the next call of next() seeks.
+  bool nextInMemory();
+  // The body of the record of the last step in memory.
+  std::span<const uint8_t> body() const { return body_; }
+  // Someone else used the file: the bytes it held may be gone.
+  void forgetMemory() { held_ = {}; }
+
   // The file is at the start of the next record: the next step need not
   // seek there.
   void fileIsAtNextRecord() { atNext_ = true; }
@@ -68,6 +82,10 @@ class RecordCursor {
   bool ended_ = false;
   int partial_ = 0;
   RecordHeader header_;
+  // What the file held in memory from heldStart_ on, when last asked.
+  std::span<const uint8_t> held_;
+  int64_t heldStart_ = 0;
+  std::span<const uint8_t> body_;
 };
 
 }  // namespace fv

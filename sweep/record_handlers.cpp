@@ -34,6 +34,10 @@ void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* 
   }
 }
 
+void appendNoMemoryForKey(ListingLine& line, const RecordHeader& header) {
+  line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
+}
+
 }  // namespace
 
 bool handlerReadsBody(int16_t kind, const SwitchFlags& flags) {
@@ -115,7 +119,7 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     if (ctx.flags.showStamps) appendStamp(line, header);
   }
   if (buffer == nullptr) {
-    line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
+    appendNoMemoryForKey(line, header);
     line.flush();
     skipBody(ctx, file, header);
     return;
@@ -132,6 +136,17 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     appendCalendarKey(line, std::span<const uint8_t>(buffer, header.length));
   else
     appendKeyText(line, reinterpret_cast<const char*>(buffer));
+}
+
+void holdKey(SweepContext& ctx, const RecordHeader& header) {
+  size_t size = static_cast<size_t>(header.length) + 1;
+  void* buffer = ctx.sys.allocate(size);
+  if (buffer == nullptr) {
+    ListingLine line(ctx.sys);
+    appendNoMemoryForKey(line, header);
+    return;
+  }
+  ctx.sys.release(buffer, size);
 }
 
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {

@@ -23,6 +23,9 @@ using RecordHandler = void (*)(SweepContext& ctx, File& file, const RecordHeader
 void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
+// A key in quiet mode whose bytes are in memory already: only asks for the
+// key's buffer, and says when there is none, as listKeyRecord does.
+void holdKey(SweepContext& ctx, const RecordHeader& header);
 void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header,
                         uint8_t* buffer);
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);

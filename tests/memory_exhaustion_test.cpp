@@ -6,6 +6,7 @@
 #include "common/builtin_templates.h"
 #include "common/record.h"
 #include "common/template_def.h"
+#include "tests/buffered_platform.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 
@@ -29,6 +30,33 @@ TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
     EXPECT_EQ(o.file(), clean.file());
     EXPECT_NE(o.out.find("File compressed: 42 bytes saved\n"), std::string::npos);
   });
+}
+
+// A quiet run through the file buffers steps through the records held in
+// memory without reading them, but still asks for each key's buffer: the
+// keys that find none are said as a run without the buffers says them.
+TEST(MemoryExhaustion, QuietCleanerThroughBuffersSaysTheSame) {
+  Bytes before = FixtureWriter(UserDefinedTemplate, "FORMS")
+                     .record(Key, textBytes("ANN"), 2)
+                     .record(Free, Bytes(30, 0))
+                     .record(Base, Bytes(20, 1), 3)
+                     .record(Key, textBytes("BOB"), 3)
+                     .bytes();
+  FakeRun clean = sweepOnFake({{FAKE_FILE, before}});
+  ASSERT_GE(clean.allocations, 2);
+  forEveryOperation(clean.allocations, [&](long n) {
+    SCOPED_TRACE("refused " + std::to_string(n));
+    fv::test::Setup refuse = [n](FakePlatform& sys) { sys.failAllocation(n); };
+    FakeRun plain = sweepOnFake({{FAKE_FILE, before}}, {}, refuse);
+    FakeRun buffered = sweepOnFake({{FAKE_FILE, before}}, {}, refuse, FAKE_FILE, throughBuffers());
+    EXPECT_EQ(buffered.out, plain.out);
+    EXPECT_EQ(buffered.file(), plain.file());
+  });
+  FakeRun keyRefused = sweepOnFake({{FAKE_FILE, before}}, {}, [](FakePlatform& sys) {
+    sys.failAllocation(2);
+  }, FAKE_FILE, throughBuffers());
+  EXPECT_NE(keyRefused.out.find(" ** no memory available for key for id:0002**\n"), std::string::npos)
+      << keyRefused.out;
 }
 
 TEST(MemoryExhaustion, ConverterAtEveryAllocation) {
