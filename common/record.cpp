@@ -13,16 +13,6 @@ std::string_view FileHeader::name() const {
   return field.substr(0, field.find('\0'));
 }
 
-RecordHeader decodeRecordHeader(std::span<const uint8_t, RECORD_HEADER_SIZE> bytes) {
-  RecordHeader header;
-  header.id = getU32(bytes, RH_ID);
-  header.kind = getI16(bytes, RH_KIND);
-  header.length = getU16(bytes, RH_LENGTH);
-  header.date = getU16(bytes, RH_DATE);
-  header.time = getU16(bytes, RH_TIME);
-  return header;
-}
-
 void encodeRecordHeader(const RecordHeader& header, std::span<uint8_t, RECORD_HEADER_SIZE> bytes) {
   putU32(bytes, RH_ID, header.id);
   putI16(bytes, RH_KIND, header.kind);

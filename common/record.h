@@ -18,6 +18,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/bytes.h"
 #include "common/platform.h"
 
 namespace fv {
@@ -81,7 +82,17 @@ struct FileHeader {
 // body) is one of the stamp's four bytes.
 constexpr bool isStampByte(size_t at) { return at >= RH_DATE && at < RH_TIME + 2; }
 
-RecordHeader decodeRecordHeader(std::span<const uint8_t, RECORD_HEADER_SIZE> bytes);
+// Inline: the walk decodes a header for every record, and a call returns
+// the header through memory, which costs more than the decoding.
+inline RecordHeader decodeRecordHeader(std::span<const uint8_t, RECORD_HEADER_SIZE> bytes) {
+  RecordHeader header;
+  header.id = getU32(bytes, RH_ID);
+  header.kind = getI16(bytes, RH_KIND);
+  header.length = getU16(bytes, RH_LENGTH);
+  header.date = getU16(bytes, RH_DATE);
+  header.time = getU16(bytes, RH_TIME);
+  return header;
+}
 void encodeRecordHeader(const RecordHeader& header, std::span<uint8_t, RECORD_HEADER_SIZE> bytes);
 
 // Reads 12 bytes at the current position: 0 to 12 for what came, -1 when

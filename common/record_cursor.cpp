@@ -54,6 +54,9 @@ bool RecordCursor::nextInMemory() {
   auto heldLength = static_cast<int64_t>(held_.size());
   if (offset < 0 || offset + static_cast<int64_t>(RECORD_HEADER_SIZE) > heldLength) return false;
   auto at = static_cast<size_t>(offset);
+  // Fresh from the system, the bytes are rarely in the cache yet: the lines
+  // of the records behind this one are asked for while it is worked on.
+  for (size_t ahead = 64; ahead <= 256; ahead += 64) __builtin_prefetch(held_.data() + at + ahead);
   RecordHeader header = decodeRecordHeader(held_.subspan(at).first<RECORD_HEADER_SIZE>());
   int64_t end = next_ + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
   if (end > heldStart_ + heldLength || end > length_) return false;

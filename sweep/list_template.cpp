@@ -44,7 +44,7 @@ void printField(Platform& sys, int16_t number, const ParsedField& field) {
 // Reads the whole body into the buffer and lists it; when the body cannot
 // be read whole, the file goes back to its start to skip it from there.
 void readAndDump(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
-  if (file.read(buffer, header.length) != header.length) {
+  if (readBody(ctx, file, header, buffer) != header.length) {
     seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
     skipBody(ctx, file, header);

@@ -1,5 +1,6 @@
 #include "sweep/record_handlers.h"
 
+#include <cstring>
 #include <span>
 
 #include "common/format.h"
@@ -18,13 +19,6 @@ void printRecordLine(SweepContext& ctx, std::string_view label, const RecordHead
   line.character('\n');
 }
 
-// Reads the whole body into the buffer, behind which a NUL ends it. The
-// count of the read: equal to the length when all of it came.
-int32_t readBody(File& file, const RecordHeader& header, uint8_t* buffer) {
-  buffer[header.length] = 0;
-  return header.length == 0 ? 0 : file.read(buffer, header.length);
-}
-
 void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* buffer) {
   std::span<const uint8_t> body(buffer, header.length);
   switch (dataBodyLayout(ctx.fileHeader.dbType())) {
@@ -32,10 +26,6 @@ void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* 
     case BodyLayout::FieldValues: dumpFieldValues(ctx.sys, body); break;
     case BodyLayout::Raw: dumpHex(ctx.sys, body); break;
   }
-}
-
-void appendNoMemoryForKey(ListingLine& line, const RecordHeader& header) {
-  line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
 }
 
 }  // namespace
@@ -58,8 +48,17 @@ int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin orig
   return position;
 }
 
+// A body held in memory is behind the walk already.
 void skipBody(SweepContext& ctx, File& file, const RecordHeader& header) {
-  seekOrSay(ctx, file, header.length, SeekOrigin::Current);
+  if (!ctx.bodyHeld) seekOrSay(ctx, file, header.length, SeekOrigin::Current);
+}
+
+int32_t readBody(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
+  buffer[header.length] = 0;
+  if (header.length == 0) return 0;
+  if (!ctx.bodyHeld) return file.read(buffer, header.length);
+  std::memcpy(buffer, ctx.heldBody.data(), header.length);
+  return header.length;
 }
 
 void startRecordLine(SweepContext& ctx, ListingLine& line, std::string_view label,
@@ -99,7 +98,7 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
     skipBody(ctx, file, header);
     return;
   }
-  int32_t got = readBody(file, header, buffer);
+  int32_t got = readBody(ctx, file, header, buffer);
   if (got == header.length) {
     dumpContents(ctx, header, buffer);
     return;
@@ -119,12 +118,12 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     if (ctx.flags.showStamps) appendStamp(line, header);
   }
   if (buffer == nullptr) {
-    appendNoMemoryForKey(line, header);
+    line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
     line.flush();
     skipBody(ctx, file, header);
     return;
   }
-  if (readBody(file, header, buffer) != header.length) {
+  if (readBody(ctx, file, header, buffer) != header.length) {
     line.flush();
     seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
@@ -136,17 +135,6 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     appendCalendarKey(line, std::span<const uint8_t>(buffer, header.length));
   else
     appendKeyText(line, reinterpret_cast<const char*>(buffer));
-}
-
-void holdKey(SweepContext& ctx, const RecordHeader& header) {
-  size_t size = static_cast<size_t>(header.length) + 1;
-  void* buffer = ctx.sys.allocate(size);
-  if (buffer == nullptr) {
-    ListingLine line(ctx.sys);
-    appendNoMemoryForKey(line, header);
-    return;
-  }
-  ctx.sys.release(buffer, size);
 }
 
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {

@@ -23,9 +23,6 @@ using RecordHandler = void (*)(SweepContext& ctx, File& file, const RecordHeader
 void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
-// A key in quiet mode whose bytes are in memory already: only asks for the
-// key's buffer, and says when there is none, as listKeyRecord does.
-void holdKey(SweepContext& ctx, const RecordHeader& header);
 void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header,
                         uint8_t* buffer);
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
@@ -38,6 +35,9 @@ bool handlerReadsBody(int16_t kind, const SwitchFlags& flags);
 // Seeks `length` bytes forward from the body start. A seek that fails is
 // said; the walk itself goes on at the next record's position.
 void skipBody(SweepContext& ctx, File& file, const RecordHeader& header);
+// Reads the whole body into the buffer, behind which a NUL ends it. The
+// count of the read: equal to the length when all of it came.
+int32_t readBody(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 
 // Seeks as asked, and says so when the file fails.
 int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin);

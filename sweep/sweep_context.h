@@ -3,6 +3,9 @@
 // file at hand, and where the body of the record at hand begins.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "common/platform.h"
 #include "common/record.h"
 
@@ -24,6 +27,10 @@ struct SweepContext {
   // A handler that goes back to the start of the body after a failed read
   // finds it here, without asking the file.
   uint32_t bodyStart = 0;
+  // The body of the record at hand, when the file held it in memory: the
+  // handlers take it from there and leave the file alone.
+  bool bodyHeld = false;
+  std::span<const uint8_t> heldBody{};
   // Set when a handler's seek failed: the file is then not where the walk
   // expects the next record.
   bool seekFailed = false;

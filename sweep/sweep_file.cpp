@@ -60,17 +60,17 @@ void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
   if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
 }
 
-// A record among the bytes the file holds in memory, in quiet mode: nothing
-// is printed for it, and its body is not read from the file. A key still
-// asks for its buffer, as a listing would, so that a key that finds no
-// memory is said in the same place.
-void sweepRecordInMemory(SweepContext& ctx, const RecordHeader& header, uint32_t recordPosition,
-                         Compactor& compactor) {
-  if (header.kind == Key) holdKey(ctx, header);
-  if (staysInFile(header.kind))
-    compactor.keepRecord(recordPosition, header);
-  else
-    compactor.dropRecord();
+// A record whose header and body the file held in memory: the handlers
+// take its body from there.
+void sweepHeldRecord(SweepContext& ctx, File& file, RecordCursor& cursor, RecordCounts& counters,
+                     Compactor& compactor) {
+  count(counters, cursor.header());
+  ctx.bodyHeld = true;
+  ctx.heldBody = cursor.body();
+  sweepRecord(ctx, file, cursor.header(), cursor.position(), compactor);
+  ctx.bodyHeld = false;
+  if (compactor.movedThePosition()) cursor.forgetMemory();
+  ++counters.total;
 }
 
 // The walk ended because the user asked to stop.
@@ -84,16 +84,13 @@ int walkRecords(SweepContext& ctx, File& file, int64_t length, RecordCounts& cou
   RecordCursor cursor(file, length);
   for (;;) {
     if (ctx.sys.stopRequested() != 0) return WALK_INTERRUPTED;
-    if (ctx.flags.quiet && cursor.nextInMemory()) {
-      count(counters, cursor.header());
-      sweepRecordInMemory(ctx, cursor.header(), cursor.position(), compactor);
-      if (compactor.movedThePosition()) cursor.forgetMemory();
-      ++counters.total;
-      continue;
-    }
     if (ctx.flags.showPositions && !ctx.flags.quiet) {
       ctx.position = static_cast<uint32_t>(cursor.nextPosition());
       ctx.positionPending = true;
+    }
+    if (cursor.nextInMemory()) {
+      sweepHeldRecord(ctx, file, cursor, counters, compactor);
+      continue;
     }
     StreamStep step = cursor.next();
     if (step != StreamStep::Record && step != StreamStep::BodyCutShort) printPendingPosition(ctx);
