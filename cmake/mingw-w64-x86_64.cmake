@@ -1,9 +1,10 @@
 # Cross-builds the Windows programs with Debian's MinGW-w64 (package
 # g++-mingw-w64-x86-64-posix) and runs what the build runs, the tests
-# included, under Wine (packages wine and wine64):
+# included, under Wine (packages wine and wine64), in a Wine prefix of the
+# build's own that tests/CMakeLists.txt sets up:
 #
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-#   cmake --build build-win -j2 && ctest --test-dir build-win
+#   cmake --build build-win -j2 && ctest --test-dir build-win -j2
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
