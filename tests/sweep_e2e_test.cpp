@@ -2,6 +2,7 @@
 // error (always empty), exit status (always 0) and the file afterwards.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,13 +32,21 @@ TEST_P(SweepFileCase, PrintsAndLeavesTheFileAsExpected) {
   EXPECT_EQ(folder.read("DATA.FVD"), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SweepFileCase, ::testing::ValuesIn(sweepCases()),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+// A case is named by its description, its words joined by single
+// underscores: "-t adds the stamp" becomes t_adds_the_stamp.
+std::string caseName(const ::testing::TestParamInfo<SweepCase>& info) {
+  std::string name;
+  for (const char* ch = info.param.name; *ch; ++ch) {
+    if (isalnum(static_cast<unsigned char>(*ch)))
+      name += *ch;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SweepFileCase, ::testing::ValuesIn(sweepCases()), caseName);
 
 TEST(SweepCommandLine, MessagesWithoutAFile) {
   TempFolder folder;
