@@ -26,7 +26,11 @@ make)
   # once it has ended. Wine's messages go to the log beside it.
   log="$WINEPREFIX.log"
   mkdir -p "$(dirname "$WINEPREFIX")"
-  if ! { wineboot --init && wineserver -w; } >"$log" 2>&1; then
+  # The prefix keeps the menu builder switched off for every program run
+  # in it later, the tests' own among them.
+  if ! { wineboot --init &&
+    wine reg add 'HKCU\Software\Wine\DllOverrides' /v winemenubuilder.exe /d "" /f &&
+    wineserver -w; } >"$log" 2>&1; then
     cat "$log" >&2
     exit 1
   fi
