@@ -38,11 +38,20 @@ std::span<const uint8_t> readBody(Walk& w, const RecordCursor& cursor) {
   return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
 }
 
+// Only the headers count here: past a record read through the file, the
+// file goes on to the next one, so that the records behind it are taken
+// from the block the file holds in memory.
 std::vector<uint32_t> templateOffsets(Walk& w) {
   std::vector<uint32_t> offsets;
   RecordCursor cursor(w.file, w.length);
-  while (cursor.next() == StreamStep::Record)
+  for (;;) {
+    if (!cursor.nextInMemory()) {
+      if (cursor.next() != StreamStep::Record) break;
+      if (w.file.seek(cursor.nextPosition(), SeekOrigin::Start) == cursor.nextPosition())
+        cursor.fileIsAtNextRecord();
+    }
     if (cursor.header().kind == Template) offsets.push_back(cursor.position());
+  }
   return offsets;
 }
 
@@ -180,7 +189,9 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
   BoundRecord bound;
   for (uint32_t ordinal = 1;; ++ordinal) {
     if (w.sys.stopRequested() != 0) return false;
-    StreamStep step = cursor.next();
+    // A record the file holds in memory is exported from there.
+    bool held = cursor.nextInMemory();
+    StreamStep step = held ? StreamStep::Record : cursor.next();
     if (step != StreamStep::Record && step != StreamStep::BodyCutShort) {
       sayEnd(w, cursor, step);
       return true;
@@ -191,8 +202,8 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
       w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
     bool wanted = r.damaged ? w.options.include.damaged : included(w.options.include, r.kind);
     if (!wanted) continue;
-    describeBody(w, out, binder, r, readBody(w, cursor), bound, counts);
-    cursor.fileIsAtNextRecord();
+    describeBody(w, out, binder, r, held ? cursor.body() : readBody(w, cursor), bound, counts);
+    if (!held) cursor.fileIsAtNextRecord();
     if (!r.stamp) ++counts.badStamps;
     ++counts.exported;
     if (!writer.record(r)) return false;
