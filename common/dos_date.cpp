@@ -9,18 +9,6 @@ constexpr int16_t WEEKDAY_EPOCH_YEAR = 1978;  // 1 January 1978 was a Sunday
 constexpr int16_t DAYS_PER_WEEK = 7;
 constexpr int16_t MONTHS_PER_YEAR = 12;
 
-constexpr uint16_t DATE_DAY_MASK = 0x001F;
-constexpr uint16_t DATE_MONTH_MASK = 0x01E0;
-constexpr uint16_t DATE_YEAR_MASK = 0xFE00;
-constexpr int DATE_MONTH_SHIFT = 5;
-constexpr int DATE_YEAR_SHIFT = 9;
-
-constexpr uint16_t TIME_SECONDS_MASK = 0x001F;
-constexpr uint16_t TIME_MINUTES_MASK = 0x07E0;
-constexpr uint16_t TIME_HOURS_MASK = 0xF800;
-constexpr int TIME_MINUTES_SHIFT = 5;
-constexpr int TIME_HOURS_SHIFT = 11;
-
 bool isMonth(int16_t month) { return month >= 1 && month <= MONTHS_PER_YEAR; }
 
 int floorDiv(int a, int b) { return a / b - (a % b < 0 ? 1 : 0); }
@@ -99,18 +87,6 @@ DosTime packTime(int16_t hours, int16_t minutes, int16_t seconds) {
   }
   return static_cast<DosTime>((hours << TIME_HOURS_SHIFT) | (minutes << TIME_MINUTES_SHIFT) |
                               (seconds >> 1));
-}
-
-void unpackDate(DosDate date, int16_t* year, int16_t* month, int16_t* day) {
-  *day = static_cast<int16_t>(date & DATE_DAY_MASK);
-  *month = static_cast<int16_t>((date & DATE_MONTH_MASK) >> DATE_MONTH_SHIFT);
-  *year = static_cast<int16_t>(((date & DATE_YEAR_MASK) >> DATE_YEAR_SHIFT) + FIRST_STAMP_YEAR);
-}
-
-void unpackTime(DosTime time, int16_t* hours, int16_t* minutes, int16_t* seconds) {
-  *seconds = static_cast<int16_t>((time & TIME_SECONDS_MASK) * 2);
-  *minutes = static_cast<int16_t>((time & TIME_MINUTES_MASK) >> TIME_MINUTES_SHIFT);
-  *hours = static_cast<int16_t>((time & TIME_HOURS_MASK) >> TIME_HOURS_SHIFT);
 }
 
 DosDate currentDate(Platform& sys) {

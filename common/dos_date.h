@@ -23,6 +23,18 @@ constexpr uint16_t BAD_STAMP = 0xFFFF;
 constexpr int16_t FIRST_STAMP_YEAR = 1980;
 constexpr int16_t LAST_STAMP_YEAR = 2107;
 
+constexpr uint16_t DATE_DAY_MASK = 0x001F;
+constexpr uint16_t DATE_MONTH_MASK = 0x01E0;
+constexpr uint16_t DATE_YEAR_MASK = 0xFE00;
+constexpr int DATE_MONTH_SHIFT = 5;
+constexpr int DATE_YEAR_SHIFT = 9;
+
+constexpr uint16_t TIME_SECONDS_MASK = 0x001F;
+constexpr uint16_t TIME_MINUTES_MASK = 0x07E0;
+constexpr uint16_t TIME_HOURS_MASK = 0xF800;
+constexpr int TIME_MINUTES_SHIFT = 5;
+constexpr int TIME_HOURS_SHIFT = 11;
+
 // Row 0 for common years, row 1 for leap years (the row is isLeapYear),
 // indexed by month 1..12; entry 0 is unused.
 using MonthTable = std::array<std::array<int16_t, 13>, 2>;
@@ -65,9 +77,18 @@ DosDate packDate(int16_t year, int16_t month, int16_t day);
 // stored as the even second below it.
 DosTime packTime(int16_t hours, int16_t minutes, int16_t seconds);
 
-// The fields as stored, unchecked.
-void unpackDate(DosDate date, int16_t* year, int16_t* month, int16_t* day);
-void unpackTime(DosTime time, int16_t* hours, int16_t* minutes, int16_t* seconds);
+// The fields as stored, unchecked. Inline: a listing unpacks a stamp for
+// every record, and a call hands the fields back through memory.
+inline void unpackDate(DosDate date, int16_t* year, int16_t* month, int16_t* day) {
+  *day = static_cast<int16_t>(date & DATE_DAY_MASK);
+  *month = static_cast<int16_t>((date & DATE_MONTH_MASK) >> DATE_MONTH_SHIFT);
+  *year = static_cast<int16_t>(((date & DATE_YEAR_MASK) >> DATE_YEAR_SHIFT) + FIRST_STAMP_YEAR);
+}
+inline void unpackTime(DosTime time, int16_t* hours, int16_t* minutes, int16_t* seconds) {
+  *seconds = static_cast<int16_t>((time & TIME_SECONDS_MASK) * 2);
+  *minutes = static_cast<int16_t>((time & TIME_MINUTES_MASK) >> TIME_MINUTES_SHIFT);
+  *hours = static_cast<int16_t>((time & TIME_HOURS_MASK) >> TIME_HOURS_SHIFT);
+}
 
 // The clock's date and time of day, packed; BAD_STAMP when the packer
 // refuses what the clock says.
