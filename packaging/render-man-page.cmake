@@ -1,14 +1,14 @@
 # Renders a manual page as plain text for Windows, which has no man
 # program: groff's ASCII device without the overstriking that would put
-# backspaces in the text (-P-cbou), without words hyphenated at line ends
-# (-rHY=0), and with CRLF line ends.
+# backspaces in the text (-P-cbou), set as plain-text.tmac says, with CRLF
+# line ends.
 #
 #   cmake -DGROFF=groff -DPAGE=fvsweep.1 -DTEXT=fvsweep.txt -P render-man-page.cmake
 #
 # A warning from groff stops the build: it means that part of the page
 # would be missing from the text.
 execute_process(
-  COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${CMAKE_CURRENT_LIST_DIR}/ascii-glyphs.tmac ${PAGE}
+  COMMAND ${GROFF} -man -Tascii -P-cbou ${CMAKE_CURRENT_LIST_DIR}/plain-text.tmac ${PAGE}
   OUTPUT_VARIABLE text
   ERROR_VARIABLE warnings
   RESULT_VARIABLE status)

@@ -20,7 +20,7 @@ foreach(page fvsweep fvmend fvexport)
     COMMAND ${CMAKE_COMMAND} -DGROFF=${FV_GROFF} -DPAGE=${PROJECT_SOURCE_DIR}/docs/${page}.1
       -DTEXT=${text} -P ${CMAKE_CURRENT_LIST_DIR}/render-man-page.cmake
     DEPENDS ${PROJECT_SOURCE_DIR}/docs/${page}.1 ${CMAKE_CURRENT_LIST_DIR}/render-man-page.cmake
-      ${CMAKE_CURRENT_LIST_DIR}/ascii-glyphs.tmac
+      ${CMAKE_CURRENT_LIST_DIR}/plain-text.tmac
     VERBATIM)
   list(APPEND FV_TEXT_PAGES ${text})
 endforeach()
