@@ -14,6 +14,25 @@ namespace {
 constexpr int FAKE_EIO = 5;
 constexpr int FAKE_EEXIST = 17;
 
+// The fuzz targets make a fake platform for every input, and a compaction
+// writes its journal's second slot 256 KiB into the journal: the contents
+// of a file that is gone are kept, emptied, for the next new file, so that
+// such a file costs no fresh pages from the system each time.
+constexpr size_t SPARE_CONTENTS_MAX = 4;
+
+std::vector<std::unique_ptr<Bytes>>& spareContents() {
+  static std::vector<std::unique_ptr<Bytes>> spare;
+  return spare;
+}
+
+void keepContents(Bytes* bytes) {
+  std::unique_ptr<Bytes> owned(bytes);
+  auto& spare = spareContents();
+  if (spare.size() == SPARE_CONTENTS_MAX) return;
+  owned->clear();
+  spare.push_back(std::move(owned));
+}
+
 class FakeFile final : public File {
  public:
   FakeFile(FakePlatform& owner, std::string path, std::shared_ptr<Bytes> bytes, OpenMode mode)
@@ -113,6 +132,14 @@ class FakeFile final : public File {
 
 }  // namespace
 
+std::shared_ptr<Bytes> newContents() {
+  auto& spare = spareContents();
+  if (spare.empty()) return {new Bytes, keepContents};
+  std::shared_ptr<Bytes> bytes(spare.back().release(), keepContents);
+  spare.pop_back();
+  return bytes;
+}
+
 void FakePlatform::addFile(const std::string& path, Bytes bytes, bool readOnly) {
   FakeEntry entry;
   *entry.bytes = std::move(bytes);
@@ -137,11 +164,6 @@ std::map<std::string, Bytes> FakePlatform::snapshot() const {
   return files;
 }
 
-long FakePlatform::countOf(FileOp op) const {
-  auto it = countByKind_.find(op);
-  return it == countByKind_.end() ? 0 : it->second;
-}
-
 void FakePlatform::logChange(FileChange change) {
   if (logging_) changes_.push_back(std::move(change));
 }
@@ -161,11 +183,14 @@ void FakePlatform::letGo(const std::string& path, OpenMode mode) {
 bool FakePlatform::nextOperationFails(FileOp op, const std::string& path) {
   ++operations_;
   if (stopAt_ > 0 && operations_ == stopAt_) stop_ = stopSignal_;
-  long nth = ++countByKind_[op];
-  long nthOfFile = ++countOfFile_[{path, op}];
+  auto kind = static_cast<size_t>(op);
+  long nth = ++countByKind_[kind];
+  auto file = countOfFile_.find(path);
+  if (file == countOfFile_.end()) file = countOfFile_.emplace(path, CountByKind{}).first;
+  long nthOfFile = ++file->second[kind];
   return failing_.count(operations_) != 0 || (failFrom_ > 0 && operations_ >= failFrom_) ||
          failingByKind_.count({op, nth}) != 0 || failingKinds_.count(op) != 0 ||
-         failingOfFile_.count({path, {op, nthOfFile}}) != 0;
+         (!failingOfFile_.empty() && failingOfFile_.count({path, {op, nthOfFile}}) != 0);
 }
 
 std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode mode,
@@ -247,6 +272,19 @@ std::unique_ptr<DirSearch> FakePlatform::search(std::string_view pattern, uint8_
     matches.push_back(match);
   }
   return std::make_unique<ListedSearch>(std::move(matches));
+}
+
+void FakePlatform::writeOut(std::string_view text) {
+  if (outFailure_ != OutputFailure::None) return;
+  if (!discardOut_) {
+    out_.append(text);
+    return;
+  }
+  // Copied all the same, so that the sanitizers still see every byte of
+  // the text read; into one buffer that keeps its memory from input to
+  // input.
+  static std::string scratch;
+  scratch.assign(text);
 }
 
 void* FakePlatform::allocate(size_t n) {

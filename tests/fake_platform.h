@@ -6,6 +6,7 @@
 // builds what a crash would leave.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,9 +22,14 @@ namespace fv::test {
 using Bytes = std::vector<uint8_t>;
 
 enum class FileOp { Read, Write, Seek, Cut, Sync, Create, Remove, SyncFolder, Rename };
+constexpr size_t FILE_OP_KINDS = 9;
+
+// Empty contents for a new file, in memory that an earlier file gave back
+// when there is some.
+std::shared_ptr<Bytes> newContents();
 
 struct FakeEntry {
-  std::shared_ptr<Bytes> bytes = std::make_shared<Bytes>();
+  std::shared_ptr<Bytes> bytes = newContents();
   bool readOnly = false;
   bool hidden = false;
 };
@@ -64,7 +70,7 @@ class FakePlatform final : public Platform {
   // system that hands a file over in pieces. 0 gives all that is asked.
   void setReadPiece(uint32_t n) { readPiece_ = n; }
   uint32_t readPiece() const { return readPiece_; }
-  long countOf(FileOp op) const;
+  long countOf(FileOp op) const { return countByKind_[static_cast<size_t>(op)]; }
 
   // Changes to the files are logged from here on.
   void logChanges() { logging_ = true; }
@@ -99,6 +105,9 @@ class FakePlatform final : public Platform {
   // Standard output fails from here on, as the reason says: what is
   // written is dropped.
   void failOut(OutputFailure why) { outFailure_ = why; }
+  // Standard output is read but not kept, for a caller that looks at none
+  // of it: a fuzz target, whose inputs can each list thousands of lines.
+  void discardOut() { discardOut_ = true; }
   long flushes() const { return flushes_; }
 
   std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
@@ -117,9 +126,7 @@ class FakePlatform final : public Platform {
   void* allocate(size_t n) override;
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
   size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
-  void writeOut(std::string_view text) override {
-    if (outFailure_ == OutputFailure::None) out_.append(text);
-  }
+  void writeOut(std::string_view text) override;
   void flushOut() override { ++flushes_; }
   OutputFailure outFailure() override { return outFailure_; }
   void writeErr(std::string_view text) override { err_.append(text); }
@@ -139,8 +146,11 @@ class FakePlatform final : public Platform {
   std::set<std::pair<FileOp, long>> failingByKind_;
   std::set<FileOp> failingKinds_;
   std::set<std::pair<std::string, std::pair<FileOp, long>>> failingOfFile_;
-  std::map<std::pair<std::string, FileOp>, long> countOfFile_;
-  std::map<FileOp, long> countByKind_;
+  // Counted for every operation, so kept where a count costs no search
+  // by a built key: the fuzz targets make millions of operations.
+  using CountByKind = std::array<long, FILE_OP_KINDS>;
+  std::map<std::string, CountByKind, std::less<>> countOfFile_;
+  CountByKind countByKind_{};
   long operations_ = 0;
   bool logging_ = false;
   std::vector<FileChange> changes_;
@@ -160,6 +170,7 @@ class FakePlatform final : public Platform {
   std::string out_;
   std::string err_;
   OutputFailure outFailure_ = OutputFailure::None;
+  bool discardOut_ = false;
   long flushes_ = 0;
 };
 

@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<const uint8_t> templateBody(data + 2, templateSize);
   std::span<const uint8_t> valueBody(data + 2 + templateSize, size - 2 - templateSize);
   fv::test::FakePlatform sys;
-  sys.setHeapLimit(256 * 1024);
+  // Item counts run to 32,767 a field and the form takes every item: a
+  // small heap keeps each run quick and sends the large ones down the
+  // out-of-memory path.
+  sys.setHeapLimit(16 * 1024);
   fv::ParsedTemplate parsed;
   if (fv::parseTemplateDef(sys, templateBody, parsed) == fv::ParseResult::Parsed)
     exportRecord(fv::formFromParsed(parsed), valueBody);

@@ -10,6 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fv::test::FakePlatform sys;
+  sys.discardOut();
   std::span<const uint8_t> body(data, size);
   fv::dumpFieldValues(sys, body);
   fv::printCalendarKey(sys, body);

@@ -1,5 +1,6 @@
 // The cleaner's whole walk over any bytes: the first byte picks the
-// switches, the rest is the file, listed and compacted in memory.
+// switches and whether the compactor has its batch, the rest is the file,
+// listed and compacted in memory.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,10 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flags.dumpTemplates = (data[0] & 0x08) != 0;
   flags.showStamps = (data[0] & 0x10) != 0;
   flags.compact = (data[0] & 0x20) == 0;
+  bool batchFits = flags.compact && (data[0] & 0x40) == 0;
   fv::test::FakePlatform sys;
-  // Template item counts run to 32,767 a field; a small heap keeps each run
-  // quick and sends the large ones down the out-of-memory path.
-  sys.setHeapLimit(1024 * 1024);
+  sys.discardOut();
+  // Template item counts run to 32,767 a field and every item is listed: a
+  // small heap keeps each run quick and sends the large ones down the
+  // out-of-memory path. The compactor's batch comes on top, or it moves
+  // the records in pieces.
+  constexpr size_t COMPACTOR_BATCH = 256 * 1024;
+  sys.setHeapLimit(16 * 1024 + (batchFits ? COMPACTOR_BATCH : 0));
   sys.addFile("F.FVD", fv::test::Bytes(data + 1, data + size));
   fv::MatchInfo match;
   match.name = match.path = "F.FVD";

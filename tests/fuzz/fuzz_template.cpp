@@ -9,9 +9,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFF) return 0;
   fv::test::FakePlatform sys;
-  // Item counts run to 32,767 a field; a small heap keeps each run quick
-  // and sends the large ones down the out-of-memory path.
-  sys.setHeapLimit(256 * 1024);
+  sys.discardOut();
+  // Item counts run to 32,767 a field, and every item is listed: a small
+  // heap keeps each run quick and sends the large ones down the
+  // out-of-memory path.
+  sys.setHeapLimit(16 * 1024);
   fv::dumpTemplateDef(sys, std::span<const uint8_t>(data, size));
   if (sys.liveBlocks() != 0) __builtin_trap();
   return 0;
