@@ -46,7 +46,10 @@ start)
   wineboot </dev/null >/dev/null 2>&1
   ;;
 stop)
+  # Waits until the server has written the registry out and ended: the
+  # build folder can be removed right after the tests.
   wineserver -k </dev/null >/dev/null 2>&1 || true
+  wineserver -w </dev/null >/dev/null 2>&1
   ;;
 *)
   echo "usage: $0 make|start|stop PREFIX" >&2
