@@ -127,7 +127,8 @@ void* SizedHeap::takeSpare(size_t n, size_t& capacity) {
   void* block = spare_;
   capacity = spareCapacity_;
   spare_ = nullptr;
-  reveal(block, capacity);
+  // Only what was asked for: a body that runs past it is caught.
+  reveal(block, n);
   return block;
 }
 

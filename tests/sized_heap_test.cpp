@@ -6,6 +6,18 @@
 
 #include "common/sized_heap.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FV_TEST_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FV_TEST_UNDER_ASAN 1
+#endif
+#ifdef FV_TEST_UNDER_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace fv {
 namespace {
 
@@ -38,6 +50,23 @@ TEST(SizedHeap, ReusedBlockHasTheSizeOfTheNewRequest) {
   EXPECT_EQ(heap.allocatedSize(small), 10u);
   EXPECT_FALSE(heap.release(small, 4096));
   EXPECT_TRUE(heap.release(small, 10));
+}
+
+// A small body served from a larger kept block: the bytes past what was
+// asked for stay out of bounds, so that an overrun is still caught.
+TEST(SizedHeap, BlockFromTheSpareEndsWhereTheRequestEnds) {
+#ifdef FV_TEST_UNDER_ASAN
+  SizedHeap heap;
+  auto* big = static_cast<char*>(heap.allocate(100));
+  ASSERT_TRUE(heap.release(big, 100));
+  auto* small = static_cast<char*>(heap.allocate(10));
+  ASSERT_EQ(small, big);
+  EXPECT_FALSE(__asan_address_is_poisoned(small + 9));
+  EXPECT_TRUE(__asan_address_is_poisoned(small + 10));
+  EXPECT_TRUE(heap.release(small, 10));
+#else
+  GTEST_SKIP() << "only AddressSanitizer keeps the bounds";
+#endif
 }
 
 TEST(SizedHeap, ManyLiveBlocksAtOnce) {
