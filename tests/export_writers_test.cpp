@@ -52,6 +52,25 @@ TEST(JsonString, DecodedAsItGoesOutAsIfDecodedFirst) {
   }
 }
 
+// Plain text is looked at eight bytes at a time: every byte, at every place
+// of a word and of the tail behind the last whole word, is found.
+TEST(JsonString, EveryByteAtEveryPlaceOfPlainText) {
+  for (unsigned b = 0; b < 0x100; ++b) {
+    for (size_t at = 0; at < 19; ++at) {
+      std::vector<uint8_t> text(19, 'a');
+      text[at] = static_cast<uint8_t>(b);
+      std::string utf8;
+      appendUtf8(CodePage::Cp437, text, utf8);
+      StringSink decodedFirst, decodedOnTheWay;
+      writeJsonString(decodedFirst, utf8);
+      writeJsonString(decodedOnTheWay, CodePage::Cp437, text);
+      decodedFirst.finish();
+      decodedOnTheWay.finish();
+      ASSERT_EQ(decodedOnTheWay.text(), decodedFirst.text()) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(JsonWriter, PutsCommasAndColonsBetweenMembersAndElements) {
   std::string text = written([](OutputSink& sink) {
     JsonWriter json(sink);
