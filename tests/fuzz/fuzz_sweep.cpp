@@ -1,10 +1,13 @@
 // The cleaner's whole walk over any bytes: the first byte picks the
-// switches and whether the compactor has its batch, the rest is the file,
-// listed and compacted in memory.
+// switches, whether the compactor has its batch and whether the file is
+// read through small file buffers (so that records are stepped through in
+// memory and cross the ends of the blocks), the rest is the file, listed
+// and compacted in memory.
 #include <cstddef>
 #include <cstdint>
 
 #include "sweep/sweep_file.h"
+#include "tests/buffered_platform.h"
 #include "tests/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   flags.showStamps = (data[0] & 0x10) != 0;
   flags.compact = (data[0] & 0x20) == 0;
   bool batchFits = flags.compact && (data[0] & 0x40) == 0;
+  bool buffered = (data[0] & 0x80) != 0;
   fv::test::FakePlatform sys;
   sys.discardOut();
   // Template item counts run to 32,767 a field and every item is listed: a
@@ -28,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sys.addFile("F.FVD", fv::test::Bytes(data + 1, data + size));
   fv::MatchInfo match;
   match.name = match.path = "F.FVD";
-  fv::sweepFile(sys, flags, match);
+  constexpr uint32_t SMALL_BLOCK = 256;
+  fv::test::BufferedPlatform throughBuffers(sys, SMALL_BLOCK);
+  fv::sweepFile(buffered ? static_cast<fv::Platform&>(throughBuffers) : sys, flags, match);
   if (sys.liveBlocks() != 0) __builtin_trap();
   return 0;
 }
