@@ -33,7 +33,7 @@ bool CsvRecordWriter::record(const ExportedRecord& r) {
   csv_.cell(std::to_string(r.offset));
   csv_.cell(std::to_string(r.id));
   csv_.cell(kindName(r.kind));
-  csv_.cell(r.stamp.value_or(""));
+  csv_.cell(r.stamp ? r.stamp->text() : "");
   csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
   writeContents(r);
   csv_.endRow();

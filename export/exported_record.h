@@ -12,6 +12,7 @@
 #include "common/record.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"
+#include "export/iso_stamp.h"
 
 namespace fv {
 
@@ -22,7 +23,7 @@ struct ExportedRecord {
   int16_t kind = 0;
   uint16_t date = 0;
   uint16_t time = 0;
-  std::optional<std::string> stamp;  // ISO 8601, none for an invalid stamp
+  std::optional<IsoStamp> stamp;  // none for an invalid stamp
   // A data record of a field-coded database: its values by column.
   const BoundRecord* fields = nullptr;
   // A data record of a text database (up to its first NUL), of a raw one,

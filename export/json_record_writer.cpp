@@ -27,7 +27,7 @@ bool JsonRecordWriter::record(const ExportedRecord& r) {
   json.string(kindName(r.kind));
   json.encodedKey(R"("stamp":)");
   if (r.stamp) {
-    json.string(*r.stamp);
+    json.string(r.stamp->text());
   } else {
     json.null();
     json.key("stamp_words");

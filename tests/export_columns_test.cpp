@@ -140,11 +140,11 @@ TEST(ExportColumns, StampsAreFullIsoTimesOrNone) {
                         Case{packDate(2000, 1, 1), static_cast<DosTime>(24 << 11), nullptr},
                         Case{packDate(2000, 1, 1), static_cast<DosTime>(60 << 5), nullptr},
                         Case{packDate(2000, 1, 1), static_cast<DosTime>(30), nullptr}}) {
-    std::optional<std::string> stamp = isoStamp(c.date, c.time);
+    std::optional<IsoStamp> stamp = isoStamp(c.date, c.time);
     if (c.expected == nullptr)
       EXPECT_FALSE(stamp.has_value()) << c.date << " " << c.time;
     else
-      EXPECT_EQ(stamp.value_or("<none>"), c.expected);
+      EXPECT_EQ(stamp ? stamp->text() : "<none>", c.expected);
   }
 }
 
