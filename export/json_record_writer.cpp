@@ -99,14 +99,20 @@ void JsonRecordWriter::writeFields(JsonWriter& json, const BoundRecord& fields) 
   json.encodedKey(R"("unmatched":)");
   json.beginArray();
   for (const UnmatchedValue& u : fields.unmatched) {
-    json.beginObject();
-    json.encodedKey(R"("field":)");
-    json.number(u.fieldNumber);
-    json.encodedKey(R"("value":)");
+    json.beginEncodedObject(unmatchedOpening(u.fieldNumber));
     json.string(page_, u.value);
     json.endObject();
   }
   json.endArray();
+}
+
+// {"field":N,"value": of one field number, made once: a database without
+// a form writes one for every value.
+std::string_view JsonRecordWriter::unmatchedOpening(uint16_t fieldNumber) {
+  if (unmatchedOpenings_.size() <= fieldNumber) unmatchedOpenings_.resize(fieldNumber + 1u);
+  std::string& opening = unmatchedOpenings_[fieldNumber];
+  if (opening.empty()) opening = R"({"field":)" + std::to_string(fieldNumber) + R"(,"value":)";
+  return opening;
 }
 
 }  // namespace fv

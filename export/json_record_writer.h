@@ -8,6 +8,11 @@
 // "id" meets no metadata.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "export/code_page.h"
 #include "export/exported_record.h"
 #include "export/json_writer.h"
@@ -26,12 +31,14 @@ class JsonRecordWriter final : public RecordWriter {
  private:
   void writeContents(JsonWriter& json, const ExportedRecord& record);
   void writeFields(JsonWriter& json, const BoundRecord& fields);
+  std::string_view unmatchedOpening(uint16_t fieldNumber);
 
   OutputSink& sink_;
   JsonRecords records_;
   CodePage page_;
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> names_;  // of the chosen columns, as JSON keys
+  std::vector<std::string> unmatchedOpenings_;  // by field number
 };
 
 }  // namespace fv

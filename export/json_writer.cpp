@@ -129,6 +129,12 @@ void JsonWriter::encodedKey(std::string_view quotedKeyAndColon) {
   needsComma_ = false;
 }
 
+void JsonWriter::beginEncodedObject(std::string_view openingMembersAndKey) {
+  separate();
+  sink_.write(openingMembersAndKey);
+  needsComma_ = false;
+}
+
 void JsonWriter::key(std::string_view name) {
   separate();
   writeJsonString(sink_, name);

@@ -35,6 +35,9 @@ class JsonWriter {
   void beginArray() { open('['); }
   void endArray() { close(']'); }
   void key(std::string_view name);
+  // An object opened with its first members and the key of the next one
+  // already written as JSON: {"a":1,"b":
+  void beginEncodedObject(std::string_view openingMembersAndKey);
   // A key already written as JSON, quotes and colon included: "name":
   void encodedKey(std::string_view quotedKeyAndColon);
   void string(std::string_view value);

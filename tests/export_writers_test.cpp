@@ -95,6 +95,12 @@ TEST(JsonWriter, PutsCommasAndColonsBetweenMembersAndElements) {
     json.number(3);
     json.endObject();
     json.string("v");
+    json.beginEncodedObject(R"({"field":4,"value":)");
+    json.string("w");
+    json.endObject();
+    json.beginEncodedObject(R"({"field":5,"value":)");
+    json.number(6);
+    json.endObject();
     json.endArray();
     json.key("none");
     json.beginArray();
@@ -106,7 +112,8 @@ TEST(JsonWriter, PutsCommasAndColonsBetweenMembersAndElements) {
   });
   EXPECT_EQ(text,
             R"({"ordinal":1,"offset":4294967295,"stamp":null,"fields":{"id":"0221","Name":"A"},)"
-            R"("unmatched":[{"field":3},"v"],"none":[],"empty":{}})");
+            R"("unmatched":[{"field":3},"v",{"field":4,"value":"w"},{"field":5,"value":6}],)"
+            R"("none":[],"empty":{}})");
 }
 
 std::string recordsOf(JsonLayout layout, int count) {
