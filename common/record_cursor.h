@@ -10,9 +10,9 @@
 // user says that the file is already there (it read the body to its end and
 // nobody else has used the file since). A walk that needs no more than the
 // header and body steps through the records the file holds in memory
-// instead, and asks the file again only when it has stepped past them. Only whole headers are read: the
-// length tells a clean end and a partial header apart, since a read comes
-// up short only at the end of the file.
+// instead, and asks the file again only when it has stepped past them.
+// Only whole headers are read: the length tells a clean end and a partial
+// header apart, since a read comes up short only at the end of the file.
 #pragma once
 
 #include <cstdint>
