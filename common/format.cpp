@@ -3,85 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/platform_out.h"
+
 namespace fv::detail {
 namespace {
-
-// Copies a run of a few bytes without a call: two fixed-size copies that
-// overlap cover any length up to twice their size. Longer runs go to
-// memcpy.
-inline void copyShort(char* to, const char* from, size_t n) {
-  if (n >= 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
 
 // A number field no wider than this is made in one piece (see NumberField).
 constexpr size_t SHORT_FIELD = 16;
 
-// Collects the output on the stack and hands it to writeOut when full and
-// at the end; a piece longer than the room left goes out directly.
-class PlatformOut {
- public:
-  explicit PlatformOut(Platform& sys) : sys_(sys) {}
-  PlatformOut(const PlatformOut&) = delete;
-  PlatformOut& operator=(const PlatformOut&) = delete;
-  ~PlatformOut() { flush(); }
-
-  void put(char c) {
-    if (used_ == buffer_.size()) flush();
-    buffer_[used_++] = c;
-  }
-
-  void put(std::string_view text) {
-    if (text.size() > buffer_.size() - used_) {
-      flush();
-      if (text.size() >= buffer_.size()) {
-        sys_.writeOut(text);
-        return;
-      }
-    }
-    copyShort(buffer_.data() + used_, text.data(), text.size());
-    used_ += text.size();
-  }
-
-  void fill(char c, size_t count) {
-    while (count > 0) {
-      if (used_ == buffer_.size()) flush();
-      size_t n = std::min(count, buffer_.size() - used_);
-      std::memset(buffer_.data() + used_, c, n);
-      used_ += n;
-      count -= n;
-    }
-  }
-
-  // SHORT_FIELD bytes to write into; keep() takes the first n of them.
-  char* room() {
-    if (buffer_.size() - used_ < SHORT_FIELD) flush();
-    return buffer_.data() + used_;
-  }
-  void keep(size_t n) { used_ += n; }
-
- private:
-  void flush() {
-    if (used_ > 0) sys_.writeOut(std::string_view(buffer_.data(), used_));
-    used_ = 0;
-  }
-
-  Platform& sys_;
-  std::array<char, 512> buffer_;
-  size_t used_ = 0;
-};
-
+// PlatformOut's interface over a string.
 class StringOut {
  public:
   explicit StringOut(std::string& out) : out_(out) {}
@@ -89,16 +19,15 @@ class StringOut {
   void put(std::string_view text) { out_.append(text); }
   void fill(char c, size_t count) { out_.append(count, c); }
 
-  char* room() {
-    kept_ = out_.size();
-    out_.resize(kept_ + SHORT_FIELD);
-    return out_.data() + kept_;
+  char* reserve(size_t n) {
+    size_t used = out_.size();
+    out_.resize(used + n);
+    return out_.data() + used;
   }
-  void keep(size_t n) { out_.resize(kept_ + n); }
+  void commit(const char* end) { out_.resize(static_cast<size_t>(end - out_.data())); }
 
  private:
   std::string& out_;
-  size_t kept_ = 0;
 };
 
 // The digits of a number and its minus sign. Hexadecimal digits come
@@ -169,10 +98,10 @@ void putNumber(Out& out, const Directive& d, uint32_t bits) {
     putField(out, d, std::string_view(digits.data(), number.size()));
     return;
   }
-  char* field = out.room();
+  char* field = out.reserve(SHORT_FIELD);
   std::memset(field, d.zeroPad ? '0' : ' ', SHORT_FIELD);
   number.writeBefore(field + size);
-  out.keep(size);
+  out.commit(field + size);
 }
 
 template <class Out>

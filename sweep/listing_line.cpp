@@ -7,20 +7,6 @@
 
 namespace fv {
 
-void ListingLine::flush() {
-  if (used_ > 0) sys_.writeOut(std::string_view(buffer_.data(), used_));
-  used_ = 0;
-}
-
-ListingLine& ListingLine::longText(std::string_view literal) {
-  flush();
-  if (literal.size() >= buffer_.size()) {
-    sys_.writeOut(literal);
-    return *this;
-  }
-  return text(literal);
-}
-
 ListingLine& ListingLine::cString(const char* s) {
   if (s == nullptr) return *this;
   // memchr reads no further than the NUL it finds.

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "common/platform.h"
+#include "common/platform_out.h"
 #include "common/record.h"
 
 namespace fv {
@@ -115,26 +116,19 @@ inline char* putText(char* p, std::string_view literal) {
 
 }  // namespace listing_detail
 
-// Collects a line (or a few) and hands it to writeOut in one piece. The
-// fields' widths are the listing's own few characters; a longer text goes
-// out in a piece of its own.
+// Builds a line (or a few) field by field in the gathered output, which
+// hands it to writeOut in one piece.
 class ListingLine {
  public:
-  explicit ListingLine(Platform& sys) : sys_(sys) {}
-  ListingLine(const ListingLine&) = delete;
-  ListingLine& operator=(const ListingLine&) = delete;
-  ~ListingLine() { flush(); }
+  explicit ListingLine(Platform& sys) : out_(sys) {}
 
   ListingLine& text(std::string_view literal) {
-    if (literal.size() > buffer_.size() - used_) return longText(literal);
-    std::memcpy(buffer_.data() + used_, literal.data(), literal.size());
-    used_ += literal.size();
+    out_.put(literal);
     return *this;
   }
 
   ListingLine& character(char c) {
-    room(1);
-    buffer_[used_++] = c;
+    out_.put(c);
     return *this;
   }
 
@@ -158,30 +152,19 @@ class ListingLine {
   }
 
   // Room for n characters to be written through the pointer given; commit
-  // takes the place behind the last one written. Lines made this way keep
-  // their place in a local, which the compiler holds in a register.
-  char* reserve(size_t n) {
-    room(n);
-    return buffer_.data() + used_;
-  }
-  void commit(const char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
+  // takes the place behind the last one written.
+  char* reserve(size_t n) { return out_.reserve(n); }
+  void commit(const char* end) { out_.commit(end); }
 
   // Up to the NUL, at most 200 characters; nothing for a null string.
   ListingLine& cString(const char* s);
 
-  // Hands what was built to writeOut; the destructor does it too.
-  void flush();
+  // Hands what was built to writeOut; the end of the line's scope does it
+  // too.
+  void flush() { out_.flush(); }
 
  private:
-  void room(size_t n) {
-    if (buffer_.size() - used_ < n) flush();
-  }
-
-  ListingLine& longText(std::string_view literal);
-
-  Platform& sys_;
-  std::array<char, 512> buffer_;
-  size_t used_ = 0;
+  PlatformOut out_;
 };
 
 // "@pppppp " in front of a record.
