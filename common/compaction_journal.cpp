@@ -6,16 +6,21 @@
 
 #include "common/bytes.h"
 #include "common/crc32.h"
+#include "common/record.h"
 #include "common/wildcard.h"
 
 namespace fv {
 namespace {
 
-constexpr std::array<uint8_t, 4> MAGIC{'F', 'V', 'J', '1'};
+constexpr std::array<uint8_t, 4> MAGIC{'F', 'V', 'J', '2'};
+constexpr std::array<uint8_t, 4> FIRST_RELEASE_MAGIC{'F', 'V', 'J', '1'};
 constexpr const char* JOURNAL_PREFIX = ".";
 constexpr const char* JOURNAL_EXTENSION = ".fvj";
 // Saved bytes pass through this much memory at a time.
 constexpr uint32_t COPY_PIECE = 64 * 1024;
+// Where the second slot of a first-release journal began: its head was
+// 28 bytes long.
+constexpr uint32_t FIRST_RELEASE_SLOT_SPAN = 28 + JOURNAL_SAVED_MAX;
 
 using Head = std::array<uint8_t, CHECKPOINT_HEAD_SIZE>;
 using Piece = std::array<uint8_t, COPY_PIECE>;
@@ -52,11 +57,20 @@ Head encodeHead(const Checkpoint& c) {
   putU32(head, CP_WRITE_POSITION, c.writePosition);
   putU32(head, CP_READ_POSITION, c.readPosition);
   putU32(head, CP_SAVED_LENGTH, c.savedLength);
+  putU32(head, CP_PLACED_START, c.placedStart);
+  putU32(head, CP_PLACED_CHECKSUM, c.placedChecksum);
   return head;
 }
 
 uint32_t headChecksum(const Head& head) {
   return crc32(std::span<const uint8_t>(head).first(CP_CHECKSUM));
+}
+
+// A slot of the first release's journal begins with its magic; one torn
+// by a crash as well, so that such a journal is never taken for empty.
+bool isFirstReleaseSlot(File& journal, uint32_t offset) {
+  std::array<uint8_t, 4> magic{};
+  return readAt(journal, offset, magic.data(), magic.size()) && magic == FIRST_RELEASE_MAGIC;
 }
 
 // The checkpoint of one slot, when its head and saved bytes are whole.
@@ -69,6 +83,8 @@ bool readSlot(File& journal, uint32_t offset, Checkpoint& c) {
   c.writePosition = getU32(head, CP_WRITE_POSITION);
   c.readPosition = getU32(head, CP_READ_POSITION);
   c.savedLength = getU32(head, CP_SAVED_LENGTH);
+  c.placedStart = getU32(head, CP_PLACED_START);
+  c.placedChecksum = getU32(head, CP_PLACED_CHECKSUM);
   if (c.sequence == 0 || slotOffset(c.sequence) != offset || c.savedLength > JOURNAL_SAVED_MAX)
     return false;
   uint32_t crc = headChecksum(head);
@@ -91,16 +107,37 @@ std::string journalPathFor(std::string_view databasePath) {
   return path;
 }
 
-bool readNewestCheckpoint(File& journal, Checkpoint& checkpoint) {
+JournalContents readNewestCheckpoint(File& journal, Checkpoint& checkpoint) {
   bool found = false;
-  for (uint32_t offset : {0u, JOURNAL_SLOT_SPAN}) {
+  bool firstRelease = false;
+  for (uint32_t offset : {0u, FIRST_RELEASE_SLOT_SPAN, JOURNAL_SLOT_SPAN}) {
+    firstRelease = firstRelease || isFirstReleaseSlot(journal, offset);
     Checkpoint c;
-    if (readSlot(journal, offset, c) && (!found || c.sequence > checkpoint.sequence)) {
+    if (offset != FIRST_RELEASE_SLOT_SPAN && readSlot(journal, offset, c) &&
+        (!found || c.sequence > checkpoint.sequence)) {
       checkpoint = c;
       found = true;
     }
   }
-  return found;
+  if (found) return JournalContents::Checkpoint;
+  return firstRelease ? JournalContents::OldFormat : JournalContents::NoCheckpoint;
+}
+
+// The header record is never written by a compaction, and what lies in
+// front of the write position only by the writes that a checkpoint
+// already covered.
+bool checksumPlacedBytes(File& database, const Checkpoint& c, uint32_t& checksum) {
+  if (c.placedStart < FIRST_RECORD_OFFSET || c.placedStart > c.writePosition) return false;
+  Piece piece;
+  if (!readAt(database, 0, piece.data(), FIRST_RECORD_OFFSET)) return false;
+  uint32_t crc = crc32(std::span<const uint8_t>(piece).first(FIRST_RECORD_OFFSET));
+  bool read = eachPiece(c.writePosition - c.placedStart, [&](uint32_t done, uint32_t n) {
+    if (!readAt(database, c.placedStart + done, piece.data(), n)) return false;
+    crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
+    return true;
+  });
+  checksum = crc;
+  return read;
 }
 
 // The saved bytes go first and the head behind them; the checksum tells

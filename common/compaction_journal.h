@@ -8,19 +8,33 @@
 // the journal holds. Moving records on from there gives the same bytes as
 // the compaction that was stopped, however often that is done.
 //
+// A checkpoint also names the database it belongs to: the bytes in front
+// of the write position never change again once it is written, so the
+// checksum of the header record and of the record that ends at the write
+// position tells a journal of this compaction from a stale one (the
+// database put back from a backup) or a foreign one, before anything is
+// written.
+//
 // The journal has two slots, each holding one checkpoint; a new checkpoint
 // goes into the slot of the older one, so that a checkpoint torn by a crash
 // leaves the one before it whole.
 //
 //   slot (at 0 and at JOURNAL_SLOT_SPAN)
-//   +0  4 bytes "FVJ1"
+//   +0  4 bytes "FVJ2"
 //   +4  u32 sequence number, from 1; the higher of two whole slots counts
 //   +8  u32 the database's length when the compaction began
 //   +12 u32 write position
 //   +16 u32 read position
 //   +20 u32 n, the number of saved bytes
-//   +24 u32 CRC-32 of bytes +0 to +23 and of the saved bytes
-//   +28 n saved bytes: the database's bytes from the read position on
+//   +24 u32 where the record that ends at the write position begins; the
+//       write position itself when the header record ends there
+//   +28 u32 CRC-32 of the database's header record and of its bytes from
+//       +24's position to the write position
+//   +32 u32 CRC-32 of bytes +0 to +31 and of the saved bytes
+//   +36 n saved bytes: the database's bytes from the read position on
+//
+// The journals of the first release ("FVJ1") named their database by its
+// length alone; they are recognised and left alone, never applied.
 #pragma once
 
 #include <cstdint>
@@ -31,14 +45,16 @@
 
 namespace fv {
 
-constexpr uint32_t CHECKPOINT_HEAD_SIZE = 28;
+constexpr uint32_t CHECKPOINT_HEAD_SIZE = 36;
 constexpr uint32_t CP_MAGIC = 0;
 constexpr uint32_t CP_SEQUENCE = 4;
 constexpr uint32_t CP_DATABASE_LENGTH = 8;
 constexpr uint32_t CP_WRITE_POSITION = 12;
 constexpr uint32_t CP_READ_POSITION = 16;
 constexpr uint32_t CP_SAVED_LENGTH = 20;
-constexpr uint32_t CP_CHECKSUM = 24;
+constexpr uint32_t CP_PLACED_START = 24;
+constexpr uint32_t CP_PLACED_CHECKSUM = 28;
+constexpr uint32_t CP_CHECKSUM = 32;
 constexpr uint32_t JOURNAL_SAVED_MAX = 256 * 1024;
 constexpr uint32_t JOURNAL_SLOT_SPAN = CHECKPOINT_HEAD_SIZE + JOURNAL_SAVED_MAX;
 
@@ -48,14 +64,26 @@ struct Checkpoint {
   uint32_t writePosition = 0;
   uint32_t readPosition = 0;
   uint32_t savedLength = 0;
+  uint32_t placedStart = 0;
+  uint32_t placedChecksum = 0;
+};
+
+enum class JournalContents {
+  Checkpoint,    // a whole checkpoint
+  NoCheckpoint,  // none whole: made before anything was written
+  OldFormat,     // a journal of the first release
 };
 
 // "old/DATA.FVD" has its journal at "old/.DATA.FVD.fvj": hidden, and never
 // matched by a pattern for database files.
 std::string journalPathFor(std::string_view databasePath);
 
-// The newest whole checkpoint of the journal; false when no slot holds one.
-bool readNewestCheckpoint(File& journal, Checkpoint& checkpoint);
+// The newest whole checkpoint of the journal, when there is one.
+JournalContents readNewestCheckpoint(File& journal, Checkpoint& checkpoint);
+
+// The checksum of the bytes that the checkpoint says are in place, read
+// from the database; false when they could not be read.
+bool checksumPlacedBytes(File& database, const Checkpoint& checkpoint, uint32_t& checksum);
 
 // Writes the checkpoint into its slot, its saved bytes copied from the
 // database. True when every byte was written; the caller syncs.

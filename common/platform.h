@@ -14,9 +14,10 @@ namespace fv {
 
 enum class OpenMode { ReadOnly, ReadWrite };
 enum class SeekOrigin { Start, Current, End };
-// Why a file did not open: there is none, the system refused it, or another
-// program holds it.
-enum class OpenError { None, Missing, Refused, InUse };
+// Why a file did not open: there is none, the system refused it, another
+// program holds it, or it is not a regular file of its own (a symbolic
+// link, a folder, a device, or a file with another name besides).
+enum class OpenError { None, Missing, Refused, InUse, NotOwn };
 // Why standard output stopped taking what is written: not at all, a reader
 // that went away (a closed pipe), or any other failure (a full disk).
 enum class OutputFailure { None, ReaderGone, Failed };
@@ -115,8 +116,14 @@ class Platform {
     OpenError error = OpenError::None;
     return openFile(path, mode, error);
   }
+  // Opens for reading and writing a file that a tool made itself beside a
+  // user's file (a journal). A symbolic link at path is never followed,
+  // and anything but a regular file with one name is refused (NotOwn):
+  // whoever can make a link in the folder must not be able to point a
+  // tool's writes at another file.
+  virtual std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) = 0;
   // Makes a new hidden file at path, open for reading and writing, with the
-  // permission bits of modelPath. Null when it exists already or cannot be
+  // permission bits of modelPath; a link already at path is not followed. Null when it exists already or cannot be
   // made, with the system's error code in error.
   virtual std::unique_ptr<File> createHidden(const std::string& path,
                                              const std::string& modelPath, int& error) = 0;

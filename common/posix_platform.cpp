@@ -255,6 +255,24 @@ class PosixPlatform final : public HostPlatform {
     return std::make_unique<PosixFile>(fd);
   }
 
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno == ENOENT ? OpenError::Missing
+              : errno == ELOOP || errno == ENXIO || errno == EISDIR ? OpenError::NotOwn
+                                                                   : OpenError::Refused;
+      return nullptr;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+      error = OpenError::NotOwn;
+      ::close(fd);
+      return nullptr;
+    }
+    error = OpenError::None;
+    return std::make_unique<PosixFile>(fd);
+  }
+
   // The permission bits are set after the file is made, so that the
   // umask does not narrow them.
   std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
@@ -265,7 +283,7 @@ class PosixPlatform final : public HostPlatform {
       return nullptr;
     }
     mode_t bits = model.st_mode & 07777;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, bits);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, bits);
     if (fd < 0 || ::fchmod(fd, bits) != 0) {
       error = errno;
       if (fd >= 0) {
@@ -279,7 +297,7 @@ class PosixPlatform final : public HostPlatform {
   }
 
   std::unique_ptr<File> createFile(const std::string& path, int& error) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     error = fd < 0 ? errno : 0;
     return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
   }

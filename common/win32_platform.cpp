@@ -297,7 +297,34 @@ class Win32Platform final : public HostPlatform {
     return std::make_unique<Win32File>(handle);
   }
 
+  // A reparse point (a symbolic link, a junction) is opened as itself, and
+  // refused with every other kind of file than a plain one of one name.
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override {
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD why = ::GetLastError();
+      error = why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? OpenError::Missing
+              : isInUse(why)                                             ? OpenError::InUse
+                                                                         : OpenError::Refused;
+      return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    constexpr DWORD NOT_PLAIN = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY |
+                                FILE_ATTRIBUTE_DEVICE;
+    if (!::GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & NOT_PLAIN) != 0 ||
+        info.nNumberOfLinks != 1 || ::GetFileType(handle) != FILE_TYPE_DISK) {
+      ::CloseHandle(handle);
+      error = OpenError::NotOwn;
+      return nullptr;
+    }
+    error = OpenError::None;
+    return std::make_unique<Win32File>(handle);
+  }
+
   // The new file takes the folder's permissions, as every file made there.
+  // CREATE_NEW fails on any name that exists, a link's included.
   std::unique_ptr<File> createHidden(const std::string& path, const std::string&,
                                      int& error) override {
     HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,

@@ -37,6 +37,7 @@ Compactor::~Compactor() {
 void Compactor::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoint) {
   guard_.resume(std::move(journal), checkpoint);
   writePosition_ = checkpoint.writePosition;
+  placedStart_ = checkpoint.placedStart;
   runStart_ = runEnd_ = lastRecord_ = checkpoint.readPosition;
 }
 
@@ -49,6 +50,7 @@ void Compactor::keepRecord(uint32_t recordPosition, const RecordHeader& header) 
   if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();
   if (!moving_) return;
   if (runStart_ == runEnd_) runStart_ = recordPosition;
+  previousRecord_ = lastRecord_;
   lastRecord_ = recordPosition;
   runEnd_ = recordPosition + size;
 }
@@ -81,43 +83,66 @@ bool Compactor::finish() {
   uint32_t end = 0;
   if (moving_ && !findEnd(end)) stopMoving(batchStart());
   if (moving_) {
-    // Only the last record of the stream can run past the end of the file.
-    if (runEnd_ > end) runEnd_ = lastRecord_;
+    // Only the last record of the stream can run past the end of the file;
+    // the one in front of it is then the run's last.
+    if (runEnd_ > end) {
+      runEnd_ = lastRecord_;
+      lastRecord_ = previousRecord_;
+    }
     moveRun();
     writeBatch();
   }
-  if (moving_ && guard_.started() && !guard_.allow(writePosition_, end, end)) stopWithJournal();
+  if (moving_ && guard_.started() && !guard_.allow(at(end), end)) stopWithJournal();
+  bool cut = moving_ && cutAt(writePosition_, end);
   if (!moving_) {
-    if (state_ == CompactionState::Stopped)
-      print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
-    if (state_ == CompactionState::Pending)
-      print(sys_, "** File not compressed: run fvsweep on it again to finish the compaction **\n");
+    sayNotCompressed();
     return false;
   }
-  bool cut = cutAt(writePosition_, end);
-  guard_.finish();
+  bool synced = !(guard_.started() || writePosition_ < end) || guard_.finish();
+  if (!synced && guard_.started()) {
+    state_ = CompactionState::Pending;
+    sayNotCompressed();
+    return false;
+  }
   saved_ = end - writePosition_;
   return cut;
+}
+
+void Compactor::sayNotCompressed() {
+  if (state_ == CompactionState::Stopped)
+    print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
+  if (state_ == CompactionState::Pending)
+    print(sys_, "** File not compressed, error code:%d: journal %s kept; run fvsweep on it again "
+          "when the disk has room or the fault is gone **\n",
+          static_cast<int16_t>(error_ != 0 ? error_ : guard_.error()), guard_.journalName());
 }
 
 // A run that nothing has been dropped in front of is where it belongs.
 void Compactor::moveRun() {
   uint32_t length = runEnd_ - runStart_;
   if (length == 0) return;
+  uint32_t lastSize = runEnd_ - lastRecord_;
   if (batchFill_ == 0 && runStart_ == writePosition_) {
-    writePosition_ += length;
+    placed(length, lastSize);
   } else if (batch_ == nullptr) {
     if (!moveInPieces(length)) return;
-    writePosition_ += length;
-  } else if (!readIntoBatch(length)) {
+    placed(length, lastSize);
+  } else if (!readIntoBatch(length, lastSize)) {
     return;
   }
   runStart_ = runEnd_;
 }
 
+// `length` bytes now stand at the write position, the last record of them
+// `lastSize` bytes long.
+void Compactor::placed(uint32_t length, uint32_t lastSize) {
+  writePosition_ += length;
+  placedStart_ = writePosition_ - lastSize;
+}
+
 // The runs held stay untouched in the file until the batch is written, so
 // a failure here leaves them all where they were.
-bool Compactor::readIntoBatch(uint32_t length) {
+bool Compactor::readIntoBatch(uint32_t length, uint32_t lastSize) {
   if (batchFill_ + length > BATCH_SIZE || heldCount_ == HELD_RUNS_MAX) writeBatch();
   if (!moving_) return false;
   if (!seekTo(runStart_) ||
@@ -126,7 +151,7 @@ bool Compactor::readIntoBatch(uint32_t length) {
     stopMoving(batchStart());
     return false;
   }
-  held_[heldCount_++] = HeldRun{runStart_, length};
+  held_[heldCount_++] = HeldRun{runStart_, length, lastSize};
   batchFill_ += length;
   return true;
 }
@@ -136,14 +161,16 @@ void Compactor::writeBatch() {
   if (!guardWrite(batchStart(), writePosition_ + batchFill_)) return;
   if (!seekTo(writePosition_) || !wholeWrite(file_, batch_, batchFill_)) {
     fail("write", writePosition_);
-    putBackBatch();
-    stopMoving(batchStart());
+    if (putBackBatch())
+      stopMoving(batchStart());
+    else
+      stopWithJournal();
     return;
   }
   // The next checkpoint syncs the file: the sooner its bytes are on their
   // way to the disk, the less that sync waits.
   file_.startWriteBack(writePosition_, batchFill_);
-  writePosition_ += batchFill_;
+  placed(batchFill_, held_[heldCount_ - 1].lastSize);
   batchFill_ = 0;
   heldCount_ = 0;
 }
@@ -177,7 +204,7 @@ bool Compactor::moveInPieces(uint32_t length) {
 // The guard's journal uses the file too.
 bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
   movedPosition_ = true;
-  if (guard_.allow(writePosition_, readPosition, to)) return true;
+  if (guard_.allow(at(readPosition), to)) return true;
   stopPosition_ = readPosition;
   stopWithJournal();
   return false;
@@ -186,8 +213,9 @@ bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
 // A failed write of the batch may have reached anything from the write
 // position to where the batch would have ended: the runs it held go back
 // to their old places from memory, and the records left out between them,
-// which nothing can restore, become Free records.
-void Compactor::putBackBatch() {
+// which nothing can restore, become Free records. False when any of that
+// failed: only the journal can then put the file right.
+bool Compactor::putBackBatch() {
   uint32_t reached = writePosition_ + batchFill_;
   const uint8_t* bytes = batch_;
   for (size_t i = 0; i < heldCount_; ++i) {
@@ -196,11 +224,13 @@ void Compactor::putBackBatch() {
     bool restored = retry("putting back the records", run.start, [&] {
       return seekTo(run.start) && wholeWrite(file_, bytes, run.length);
     });
-    if (!restored) print(sys_, "** the records at %06lx may be damaged **\n", run.start);
+    if (!restored) return false;
     uint32_t runEnd = run.start + run.length;
-    if (i + 1 < heldCount_ && runEnd < reached) fillWithFree(runEnd, held_[i + 1].start);
+    if (i + 1 < heldCount_ && runEnd < reached && !fillWithFree(runEnd, held_[i + 1].start))
+      return false;
     bytes += run.length;
   }
+  return true;
 }
 
 // Before anything was written the file is as it was; after, the gap
@@ -213,11 +243,10 @@ void Compactor::stopMoving(uint32_t position) {
     return;
   }
   movedPosition_ = true;
-  if (!guard_.allow(writePosition_, position, position)) {
+  if (!guard_.allow(at(position), position) || !fillWithFree(writePosition_, position)) {
     state_ = CompactionState::Pending;
     return;
   }
-  fillWithFree(writePosition_, position);
   state_ = guard_.finish() ? CompactionState::Stopped : CompactionState::Pending;
 }
 
@@ -240,6 +269,7 @@ bool Compactor::seekTo(uint32_t position) {
 bool Compactor::retry(const char* step, uint32_t position, const std::function<bool()>& attempt) {
   for (int n = 0; n < RECOVERY_ATTEMPTS; ++n) {
     if (attempt()) return true;
+    if (error_ == 0) error_ = file_.lastError();
     print(sys_, "** %s failed at %06lx - error code:%d **\n", step, position,
           static_cast<int16_t>(file_.lastError()));
   }
@@ -247,14 +277,15 @@ bool Compactor::retry(const char* step, uint32_t position, const std::function<b
 }
 
 void Compactor::fail(const char* operation, uint32_t position) {
+  if (error_ == 0) error_ = file_.lastError();
   print(sys_, "** %s failed at %06lx - error code:%d; compaction stopped **\n", operation,
         position, static_cast<int16_t>(file_.lastError()));
 }
 
 // Turns [from, to) into Free records, each at most 12 + 65,535 bytes and
 // none shorter than a header. Only the headers are written: a Free body
-// means nothing.
-void Compactor::fillWithFree(uint32_t from, uint32_t to) {
+// means nothing. False when a header could not be written.
+bool Compactor::fillWithFree(uint32_t from, uint32_t to) {
   constexpr uint32_t FREE_RECORD_MAX = RECORD_HEADER_SIZE + FREE_BODY_MAX;
   while (to - from >= RECORD_HEADER_SIZE && from < to) {
     uint32_t size = std::min(to - from, FREE_RECORD_MAX);
@@ -265,9 +296,10 @@ void Compactor::fillWithFree(uint32_t from, uint32_t to) {
     free.length = static_cast<uint16_t>(size - RECORD_HEADER_SIZE);
     if (!retry("marking free space", from,
                [&] { return seekTo(from) && writeRecordHeader(file_, free); }))
-      return;
+      return false;
     from += size;
   }
+  return true;
 }
 
 bool Compactor::findEnd(uint32_t& end) {
@@ -280,11 +312,11 @@ bool Compactor::findEnd(uint32_t& end) {
 
 // When the cut fails, the tail behind the write position still holds old
 // copies of moved records; it becomes Free records so that no record shows
-// twice.
+// twice, or, when that fails too, the journal stays to finish the cut.
 bool Compactor::cutAt(uint32_t position, uint32_t end) {
   if (retry("cutting the file", position, [&] { return seekTo(position) && file_.cut(position); }))
     return true;
-  fillWithFree(position, end);
+  if (!fillWithFree(position, end) && guard_.started()) stopWithJournal();
   return false;
 }
 

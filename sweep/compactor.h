@@ -19,7 +19,9 @@
 // their old places if the failed write may have reached them, the gap in
 // front of them and any damaged space between them become Free records,
 // the records behind stay where they are and the file is not cut. No record
-// is lost and the file stays a record stream.
+// is lost and the file stays a record stream. When any of those writes
+// fails too (a disk that stays full or broken), the file alone would not
+// read right: the journal stays, and the next run finishes from it.
 #pragma once
 
 #include <array>
@@ -93,14 +95,17 @@ class Compactor {
   struct HeldRun {
     uint32_t start = 0;  // its old place
     uint32_t length = 0;
+    uint32_t lastSize = 0;  // of its last record
   };
 
   void moveRun();
-  bool readIntoBatch(uint32_t length);
+  bool readIntoBatch(uint32_t length, uint32_t lastSize);
   void writeBatch();
   bool moveInPieces(uint32_t length);
-  void putBackBatch();
+  bool putBackBatch();
+  void placed(uint32_t length, uint32_t lastSize);
   uint32_t batchStart() const;
+  MovePoint at(uint32_t readPosition) const { return {placedStart_, writePosition_, readPosition}; }
   void stopMoving(uint32_t position);
   void stopWithJournal();
   bool guardWrite(uint32_t readPosition, uint32_t to);
@@ -109,9 +114,10 @@ class Compactor {
   // Tries a step that puts things right up to three times, saying each
   // failure: a fault that passes must not cost a record.
   bool retry(const char* step, uint32_t position, const std::function<bool()>& attempt);
-  void fillWithFree(uint32_t from, uint32_t to);
+  bool fillWithFree(uint32_t from, uint32_t to);
   bool findEnd(uint32_t& end);
   bool cutAt(uint32_t position, uint32_t end);
+  void sayNotCompressed();
 
   Platform& sys_;
   File& file_;
@@ -121,6 +127,10 @@ class Compactor {
   CompactionState state_ = CompactionState::Moving;
   uint32_t saved_ = 0;
   uint32_t writePosition_ = FIRST_RECORD_OFFSET;
+  // Where the record that ends at the write position begins.
+  uint32_t placedStart_ = FIRST_RECORD_OFFSET;
+  // The error code of the first failure of the file, for the last line.
+  int error_ = 0;
   // The batch: runs read but not yet written, the first of them to go to
   // writePosition_.
   uint8_t* batch_ = nullptr;
@@ -129,10 +139,11 @@ class Compactor {
   std::array<HeldRun, HELD_RUNS_MAX> held_{};
   size_t heldCount_ = 0;
   // The run, [runStart_, runEnd_) in the file, empty when they are equal,
-  // and where its last record begins.
+  // and where its last record and the one in front of that begin.
   uint32_t runStart_ = FIRST_RECORD_OFFSET;
   uint32_t runEnd_ = FIRST_RECORD_OFFSET;
   uint32_t lastRecord_ = FIRST_RECORD_OFFSET;
+  uint32_t previousRecord_ = FIRST_RECORD_OFFSET;
   uint32_t stopPosition_ = 0;
   bool movedPosition_ = false;
 };

@@ -14,13 +14,32 @@
 namespace fv {
 namespace {
 
-// A checkpoint belongs to this file when the file still has the length the
+// A checkpoint fits this file when the file still has the length the
 // compaction began with, or, for a checkpoint taken when nothing was left
 // to move, the length it was cut to.
-bool belongsTo(const Checkpoint& c, int64_t length) {
+bool fits(const Checkpoint& c, int64_t length) {
   bool positionsHold = c.writePosition >= FIRST_RECORD_OFFSET && c.writePosition <= c.readPosition;
   bool cutAlready = c.readPosition >= c.databaseLength && length == c.writePosition;
   return positionsHold && (length == c.databaseLength || cutAlready);
+}
+
+// And it belongs to this file when the bytes it says are in place are:
+// a database put back from a backup, or another one of the same length,
+// has other bytes in front of the write position. Nothing has been
+// written when it is found not to.
+bool belongsTo(Platform& sys, File& file, const Checkpoint& c, int64_t length,
+               const std::string& path, const MatchInfo& match) {
+  uint32_t placed = 0;
+  bool placedRead = fits(c, length) && checksumPlacedBytes(file, c, placed);
+  if (fits(c, length) && !placedRead) {
+    print(sys, "** reading %s failed - error code:%d; left alone **\n", match.name,
+          static_cast<int16_t>(file.lastError()));
+    return false;
+  }
+  if (placedRead && placed == c.placedChecksum) return true;
+  print(sys, "** the journal %s does not belong to %s; both left alone **\n", patternName(path),
+        match.name);
+  return false;
 }
 
 // The walk of the move alone: nothing is listed or counted.
@@ -64,11 +83,16 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
                             const MatchInfo& match) {
   std::string path = journalPathFor(match.path);
   OpenError error = OpenError::None;
-  std::unique_ptr<File> journal = sys.openFile(path, OpenMode::ReadWrite, error);
+  std::unique_ptr<File> journal = sys.openOwnFile(path, error);
   if (error == OpenError::Missing) return Resumption::None;
   if (!flags.compact) {
     print(sys, "** %s has an unfinished compaction; run fvsweep on it without -c to finish it **\n",
           match.name);
+    return Resumption::LeftAlone;
+  }
+  if (error == OpenError::NotOwn) {
+    print(sys, "** the journal %s of %s is a link or not a regular file; both left alone **\n",
+          patternName(path), match.name);
     return Resumption::LeftAlone;
   }
   if (!journal) {
@@ -77,14 +101,17 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
     return Resumption::LeftAlone;
   }
   Checkpoint checkpoint;
-  if (!readNewestCheckpoint(*journal, checkpoint))
-    return dropEmptyJournal(sys, std::move(journal), path, match);
-  int64_t length = file.seek(0, SeekOrigin::End);
-  if (!belongsTo(checkpoint, length)) {
-    print(sys, "** the journal %s does not fit %s; both left alone **\n", patternName(path),
-          match.name);
-    return Resumption::LeftAlone;
+  switch (readNewestCheckpoint(*journal, checkpoint)) {
+    case JournalContents::Checkpoint: break;
+    case JournalContents::NoCheckpoint:
+      return dropEmptyJournal(sys, std::move(journal), path, match);
+    case JournalContents::OldFormat:
+      print(sys, "** the journal %s of %s was written by fvsweep 1.0; both left alone **\n",
+            patternName(path), match.name);
+      return Resumption::LeftAlone;
   }
+  int64_t length = file.seek(0, SeekOrigin::End);
+  if (!belongsTo(sys, file, checkpoint, length, path, match)) return Resumption::LeftAlone;
   print(sys, "Finishing the interrupted compaction of %s\n", match.name);
   if (!restoreSavedBytes(*journal, file, checkpoint)) {
     print(sys, "** putting back the journal's bytes failed - error code:%d; left alone **\n",

@@ -26,6 +26,16 @@
 
 namespace fv {
 
+// Where a compaction stands: the records in front of readPosition stand
+// compacted in front of writePosition, the last of them from placedStart
+// on (writePosition itself when none stands in front of it but the header
+// record).
+struct MovePoint {
+  uint32_t placedStart = 0;
+  uint32_t writePosition = 0;
+  uint32_t readPosition = 0;
+};
+
 class WriteGuard {
  public:
   // name is the database's bare name, for the messages.
@@ -42,27 +52,34 @@ class WriteGuard {
   // Whether the journal exists: until it does, nothing has been written.
   bool started() const { return journal_ != nullptr; }
 
-  // Makes a write that ends at `to` safe, with the compacted records ending
-  // at writePosition and the records not yet moved beginning at
-  // readPosition. False, said, when the journal could not be made or
-  // written; the last checkpoint then still stands.
-  bool allow(uint32_t writePosition, uint32_t readPosition, uint32_t to);
+  // Makes a write that ends at `to` safe, with the compaction standing at
+  // `at`. False, said, when the journal could not be made or written; the
+  // last checkpoint then still stands.
+  bool allow(const MovePoint& at, uint32_t to);
 
   // The file is sound without the journal: syncs it and removes the
-  // journal. False, said, when that failed; the journal then stays, and
-  // the next run finishes from it.
+  // journal. False, said, when the sync failed; the journal then stays,
+  // and the next run finishes from it. A journal that could not be removed
+  // after the sync is said too, and left for the next run to remove. A
+  // file that was only cut short is synced too.
   bool finish();
+
+  // The error code of the guard's last failure, 0 when none failed.
+  int error() const { return error_; }
+  const std::string& journalName() const { return journalName_; }
 
  private:
   bool start();
-  bool checkpoint(uint32_t writePosition, uint32_t readPosition, uint32_t saved);
+  bool checkpoint(const MovePoint& at, uint32_t saved);
   void journalFailed(const char* step, int error);
 
   Platform& sys_;
   File& database_;
   std::string databasePath_;
   std::string path_;
+  std::string journalName_;
   const std::string& name_;
+  int error_ = 0;
   std::unique_ptr<File> journal_;
   uint32_t databaseLength_ = 0;
   uint32_t sequence_ = 0;

@@ -11,7 +11,6 @@
 namespace fv::test {
 namespace {
 
-constexpr int FAKE_EIO = 5;
 constexpr int FAKE_EEXIST = 17;
 
 // The fuzz targets make a fake platform for every input, and a compaction
@@ -67,7 +66,7 @@ class FakeFile final : public File {
     if (count > 0) owner_.logChange({FileOp::Write, path_, position_, Bytes(data, data + count)});
     position_ += count;
     if (failing) {
-      error_ = FAKE_EIO;
+      error_ = owner_.failureCode();
       return static_cast<int32_t>(count);
     }
     error_ = 0;
@@ -117,7 +116,7 @@ class FakeFile final : public File {
 
  private:
   int fail() {
-    error_ = FAKE_EIO;
+    error_ = owner_.failureCode();
     return -1;
   }
 
@@ -145,6 +144,18 @@ void FakePlatform::addFile(const std::string& path, Bytes bytes, bool readOnly) 
   *entry.bytes = std::move(bytes);
   entry.readOnly = readOnly;
   files_[path] = entry;
+}
+
+void FakePlatform::addSymbolicLink(const std::string& path, const std::string& target) {
+  FakeEntry link = files_.at(target);
+  link.symbolicLink = true;
+  files_[path] = link;
+}
+
+void FakePlatform::addHardLink(const std::string& path, const std::string& target) {
+  FakeEntry& file = files_.at(target);
+  file.names = 2;
+  files_[path] = file;
 }
 
 const Bytes& FakePlatform::file(const std::string& path) const {
@@ -188,7 +199,10 @@ bool FakePlatform::nextOperationFails(FileOp op, const std::string& path) {
   auto file = countOfFile_.find(path);
   if (file == countOfFile_.end()) file = countOfFile_.emplace(path, CountByKind{}).first;
   long nthOfFile = ++file->second[kind];
-  return failing_.count(operations_) != 0 || (failFrom_ > 0 && operations_ >= failFrom_) ||
+  bool failingWrite = failWritesFrom_ > 0 && op == FileOp::Write && operations_ >= failWritesFrom_ &&
+                      path == failWritesOf_;
+  return failingWrite || failing_.count(operations_) != 0 ||
+         (failFrom_ > 0 && operations_ >= failFrom_) ||
          failingByKind_.count({op, nth}) != 0 || failingKinds_.count(op) != 0 ||
          (!failingOfFile_.empty() && failingOfFile_.count({path, {op, nthOfFile}}) != 0);
 }
@@ -204,6 +218,15 @@ std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode m
   return std::make_unique<FakeFile>(*this, path, it->second.bytes, mode);
 }
 
+std::unique_ptr<File> FakePlatform::openOwnFile(const std::string& path, OpenError& error) {
+  auto it = files_.find(path);
+  if (it != files_.end() && (it->second.symbolicLink || it->second.names > 1)) {
+    error = OpenError::NotOwn;
+    return nullptr;
+  }
+  return openFile(path, OpenMode::ReadWrite, error);
+}
+
 std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
                                                  const std::string& modelPath, int& error) {
   bool readOnly = files_.count(modelPath) != 0 && files_[modelPath].readOnly;
@@ -217,7 +240,7 @@ std::unique_ptr<File> FakePlatform::createFile(const std::string& path, int& err
 std::unique_ptr<File> FakePlatform::create(const std::string& path, bool hidden, bool readOnly,
                                            int& error) {
   if (nextOperationFails(FileOp::Create, path)) {
-    error = FAKE_EIO;
+    error = failureCode_;
     return nullptr;
   }
   if (files_.count(path) != 0) {

@@ -32,6 +32,10 @@ struct FakeEntry {
   std::shared_ptr<Bytes> bytes = newContents();
   bool readOnly = false;
   bool hidden = false;
+  // A symbolic link opens as the file it leads to; a hard link is another
+  // name of the same file, which then has two.
+  bool symbolicLink = false;
+  int names = 1;
 };
 
 // One change to the files as the program made it. Syncs are logged too: a
@@ -47,6 +51,9 @@ class FakePlatform final : public Platform {
  public:
   // Files by path ("DATA.FVD", "sub/DATA.FVD").
   void addFile(const std::string& path, Bytes bytes, bool readOnly = false);
+  // A symbolic link at path to the file at target, or a second name of it.
+  void addSymbolicLink(const std::string& path, const std::string& target);
+  void addHardLink(const std::string& path, const std::string& target);
   const Bytes& file(const std::string& path) const;
   bool hasFile(const std::string& path) const { return files_.count(path) != 0; }
   bool isHidden(const std::string& path) const;
@@ -59,6 +66,15 @@ class FakePlatform final : public Platform {
   // bytes when that is less than it asked for.
   void failOperation(long number) { failing_.insert(number); }
   void failOperationsFrom(long number) { failFrom_ = number; }
+  // Every write to path from operation `number` on: a disk that has filled
+  // up or broken for good under the database, while its journal is fine.
+  void failWritesOfFrom(const std::string& path, long number) {
+    failWritesOf_ = path;
+    failWritesFrom_ = number;
+  }
+  // The error code a failed operation leaves: EIO unless set.
+  void setFailureCode(int code) { failureCode_ = code; }
+  int failureCode() const { return failureCode_; }
   void setShortWriteBytes(uint32_t n) { shortWriteBytes_ = n; }
   // The same by kind: the nth read (from 1), or every cut.
   void failNth(FileOp op, long n) { failingByKind_.insert({op, n}); }
@@ -112,6 +128,7 @@ class FakePlatform final : public Platform {
 
   std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                  OpenError& error) override;
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override;
   std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
                                      int& error) override;
   std::unique_ptr<File> createFile(const std::string& path, int& error) override;
@@ -143,6 +160,9 @@ class FakePlatform final : public Platform {
   std::map<std::string, FakeEntry> files_;
   std::set<long> failing_;
   long failFrom_ = 0;
+  std::string failWritesOf_;
+  long failWritesFrom_ = 0;
+  int failureCode_ = 5;  // EIO
   std::set<std::pair<FileOp, long>> failingByKind_;
   std::set<FileOp> failingKinds_;
   std::set<std::pair<std::string, std::pair<FileOp, long>>> failingOfFile_;

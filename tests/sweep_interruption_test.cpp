@@ -3,6 +3,7 @@
 // program holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -126,12 +127,76 @@ TEST(SweepInterruption, AnUnfinishedCompactionIsFinishedFirstAndOnlyWithoutC) {
   EXPECT_EQ(resumed.files, (Files{{DB, clean.file()}}));
 }
 
-TEST(SweepInterruption, AJournalThatDoesNotFitTheFileLeavesBothAlone) {
-  Files pending = pendingCompaction(spreadOut());
-  pending[DB].resize(pending[DB].size() + 12);
-  FakeRun run = sweepOnFake(pending);
-  EXPECT_EQ(run.out, "** the journal .F.FVD.fvj does not fit F.FVD; both left alone **\n");
-  EXPECT_EQ(run.files, pending);
+// The second sync fails: the journal's newest checkpoint comes after
+// records have been moved in front of its write position.
+Files movedThenStopped(const Bytes& before) {
+  FakeRun failed =
+      sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.failNthOf(DB, FileOp::Sync, 2); });
+  EXPECT_TRUE(failed.has(JOURNAL)) << failed.out;
+  return failed.files;
+}
+
+// Another database of the same length and layout, with other records.
+Bytes otherOfTheSameLength() {
+  FixtureWriter w(FreeForm);
+  w.record(Free, Bytes(100, 0));
+  for (int i = 0; i < 150; ++i) {
+    w.record(i % 2 == 0 ? Key : Base, Bytes(3000, static_cast<uint8_t>(200 - i)), static_cast<uint32_t>(i + 7));
+    if (i % 4 == 0) w.record(Free, Bytes(2500, 0));
+  }
+  return w.bytes();
+}
+
+// A journal whose positions and lengths fit the file, but whose checkpoint
+// the file's bytes do not match, is never applied: the database a backup
+// put back, another database of the same length, or one that grew.
+TEST(SweepInterruption, AJournalThatDoesNotBelongToTheFileLeavesBothAlone) {
+  const Bytes before = spreadOut();
+  const Files pending = movedThenStopped(before);
+  Bytes longer = pending.at(DB);
+  longer.resize(longer.size() + 12);
+  ASSERT_EQ(otherOfTheSameLength().size(), before.size());
+  for (const Bytes& database : {before, otherOfTheSameLength(), longer}) {
+    const Files files{{DB, database}, {JOURNAL, pending.at(JOURNAL)}};
+    FakeRun run = sweepOnFake(files);
+    EXPECT_EQ(run.out, "** the journal .F.FVD.fvj does not belong to F.FVD; both left alone **\n");
+    EXPECT_EQ(run.files, files);
+  }
+  FakeRun resumed = sweepOnFake(pending);
+  EXPECT_TRUE(resumed.out.starts_with("Finishing the interrupted compaction of F.FVD\n")) << resumed.out;
+  EXPECT_EQ(resumed.files, (Files{{DB, sweepOnFake({{DB, before}}).file()}}));
+}
+
+// The first release's journals named their database by its length alone.
+TEST(SweepInterruption, AJournalOfTheFirstReleaseIsLeftAloneWithTheFile) {
+  Bytes firstRelease(64, 0);
+  std::copy_n("FVJ1", 4, firstRelease.begin());
+  const Files files{{DB, spreadOut()}, {JOURNAL, firstRelease}};
+  FakeRun run = sweepOnFake(files);
+  EXPECT_EQ(run.out, "** the journal .F.FVD.fvj of F.FVD was written by fvsweep 1.0; both left "
+                     "alone **\n");
+  EXPECT_EQ(run.files, files);
+}
+
+// A link at the journal's name, to another database's live journal or to
+// any file, is neither read nor written through.
+TEST(SweepInterruption, ALinkAtTheJournalsNameIsNotFollowed) {
+  const Bytes before = spreadOut();
+  const Files pending = movedThenStopped(before);
+  for (bool symbolic : {true, false}) {
+    FakeRun run = sweepOnFake({{DB, before}, {"B.FVD", pending.at(DB)}, {".B.FVD.fvj", pending.at(JOURNAL)}},
+                              {}, [&](FakePlatform& sys) {
+                                if (symbolic)
+                                  sys.addSymbolicLink(JOURNAL, ".B.FVD.fvj");
+                                else
+                                  sys.addHardLink(JOURNAL, ".B.FVD.fvj");
+                              });
+    EXPECT_EQ(run.out, "** the journal .F.FVD.fvj of F.FVD is a link or not a regular file; both "
+                       "left alone **\n");
+    EXPECT_EQ(run.file(), before);
+    EXPECT_EQ(run.file(".B.FVD.fvj"), pending.at(JOURNAL));
+    EXPECT_EQ(run.file("B.FVD"), pending.at(DB));
+  }
 }
 
 TEST(SweepInterruption, AJournalWithoutAWholeCheckpointIsDroppedAndTheFileCompacted) {

@@ -1,0 +1,14 @@
+// Databases laid out to give compaction work of every shape: free space at
+// the start, spread over several batches, at the end, a first gap smaller
+// than a batch, gaps above 64 KiB, a damaged end, no record kept and one.
+#pragma once
+
+#include <vector>
+
+#include "tests/file_layout.h"
+
+namespace fv::test {
+
+std::vector<Layout> compactionLayouts();
+
+}  // namespace fv::test

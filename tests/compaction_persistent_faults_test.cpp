@@ -1,0 +1,101 @@
+// Faults that do not pass: from some operation of a compaction on, every
+// write to the database fails (a disk that filled up, or broke), or every
+// operation on every file does. Whatever operation the fault begins at, no
+// record is lost: the file is a sound stream with every record it kept, or
+// the journal stays beside it, and says so, until a run that nothing fails
+// finishes the compaction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/compaction_journal.h"
+#include "tests/compaction_layouts.h"
+#include "tests/fake_run.h"
+#include "tests/stream_contents.h"
+#include "tests/sweep_again.h"
+
+namespace fv::test {
+namespace {
+
+const std::string DB = FAKE_FILE;
+const std::string JOURNAL = journalPathFor(DB);
+
+constexpr int CODE_EIO = 5;
+constexpr int CODE_ENOSPC = 28;
+
+struct PersistentFault {
+  const char* what;
+  int code;
+  bool everyFile;  // every operation on every file, or the database's writes alone
+};
+
+const PersistentFault FAULTS[] = {
+    {"database writes, no room", CODE_ENOSPC, false},
+    {"database writes, I/O error", CODE_EIO, false},
+    {"everything, no room", CODE_ENOSPC, true},
+    {"everything, I/O error", CODE_EIO, true},
+};
+
+Setup failingFrom(const PersistentFault& fault, long from) {
+  return [fault, from](FakePlatform& sys) {
+    sys.setFailureCode(fault.code);
+    if (fault.everyFile)
+      sys.failOperationsFrom(from);
+    else
+      sys.failWritesOfFrom(DB, from);
+  };
+}
+
+std::string lastLine(const std::string& out) {
+  std::string text = out.ends_with('\n') ? out.substr(0, out.size() - 1) : out;
+  size_t lineEnd = text.rfind('\n');
+  return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
+}
+
+// Whether the journal that a run left holds a checkpoint to finish from.
+bool holdsACheckpoint(const Files& files) {
+  if (files.count(JOURNAL) == 0) return false;
+  FakePlatform sys;
+  sys.addFile(JOURNAL, files.at(JOURNAL));
+  Checkpoint checkpoint;
+  return readNewestCheckpoint(*sys.open(JOURNAL, OpenMode::ReadOnly), checkpoint) ==
+         JournalContents::Checkpoint;
+}
+
+// A file that does not read right alone needs its journal, and the run
+// must say that it kept it.
+void expectNothingLost(const Bytes& before, const Bytes& compacted, const FakeRun& run) {
+  bool sound = keptRecords(run.file()) == keptRecords(before) &&
+               (readStream(run.file()).endsCleanly || !readStream(before).endsCleanly);
+  if (!sound) {
+    EXPECT_TRUE(holdsACheckpoint(run.files)) << run.out;
+    EXPECT_NE(lastLine(run.out).find(" .F.FVD.fvj kept; run fvsweep on it again"),
+              std::string::npos) << run.out;
+  }
+  NextRun next = sweepAgain(run.files, DB);
+  EXPECT_EQ(next.file, compacted) << run.out << next.out;
+  EXPECT_FALSE(next.journalLeft) << run.out << next.out;
+}
+
+class PersistentFaults : public ::testing::TestWithParam<Layout> {};
+
+TEST_P(PersistentFaults, FromEveryOperationOnNoRecordIsLost) {
+  const Bytes& before = GetParam().file;
+  FakeRun clean = sweepOnFake({{DB, before}});
+  for (const PersistentFault& fault : FAULTS) {
+    SCOPED_TRACE(fault.what);
+    forEveryOperation(clean.operations, [&](long from) {
+      SCOPED_TRACE("from operation " + std::to_string(from));
+      FakeRun run = sweepOnFake({{DB, before}}, {}, failingFrom(fault, from));
+      expectNothingLost(before, clean.file(), run);
+      if (::testing::Test::HasFailure()) GTEST_FAIL() << "stopped at the first failure";
+    });
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PersistentFaults, ::testing::ValuesIn(compactionLayouts()),
+                         layoutName);
+
+}  // namespace
+}  // namespace fv::test
