@@ -35,12 +35,19 @@ struct Conversion {
   RecordHeader header;
   FileHeader fileHeader;
   uint32_t formerLength = 0;
+  // The bytes of a stopped conversion's record that were cut off.
+  uint32_t cutBytes = 0;
 };
 
-// "%s Folvex file \"%s\" (%s)" and its second line.
+// "%s Folvex file \"%s\" (%s)" and its second line; then, once, what was
+// cut off the file's end, whatever became of the conversion after it.
 void report(Conversion& c, const char* outcome) {
   print(c.sys, "%s Folvex file \"%s\" (%s)", c.conversionLabel, c.fileName, c.fileHeader.name());
   print(c.sys, "%s", outcome);
+  if (c.cutBytes > 0)
+    print(c.sys, "NOTE: %lu bytes at the end, left by a conversion that was stopped, were cut off.\n",
+          c.cutBytes);
+  c.cutBytes = 0;
 }
 
 // The converter's guarded blocks, as the template builder's allocator.
@@ -199,8 +206,10 @@ NextStep takeUpRemains(Conversion& c, const StreamWalk& walk, const TemplateRema
       c.formerLength = static_cast<uint32_t>(walk.length);
       return NextStep::Done;
     case RemainsKind::Torn:
-      if (c.file.cut(static_cast<uint32_t>(remains.start)) && c.file.sync())
+      if (c.file.cut(static_cast<uint32_t>(remains.start)) && c.file.sync()) {
+        c.cutBytes = static_cast<uint32_t>(walk.length - remains.start);
         return NextStep::Append;
+      }
       report(c, "\nERROR: unable to write template structure.\n");
       return NextStep::LeaveAlone;
     case RemainsKind::None:

@@ -123,11 +123,20 @@ TEST(ConvertFile, TemplateLeftByAStoppedConversionIsTakenUp) {
       {"a sector of the body lost", concat({before, lost(firstBytes(record, 1200), 12, sectorEnd - n)}), done},
       // Read as a stream, these zeros are empty records that end exactly.
       {"every sector lost", concat({before, Bytes(record.size(), 0)}), done},
+      // What is left of its first sector when the power went: an empty
+      // record of kind 0, or a few zeros.
+      {"a zero record header", concat({before, Bytes(12, 0)}), done},
+      {"five zero bytes", concat({before, Bytes(5, 0)}), done},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeRun run = convertOnFake({{FAKE_FILE, c.file}});
-    EXPECT_EQ(run.out, "ADDRESS Folvex file \"F.FVD\" (PEOPLE) has been converted.\n");
+    std::string says = "ADDRESS Folvex file \"F.FVD\" (PEOPLE) has been converted.\n";
+    // Only a record it left whole is kept; what a torn one left is cut off.
+    if (c.after == done)
+      says += "NOTE: " + std::to_string(c.file.size() - n) +
+              " bytes at the end, left by a conversion that was stopped, were cut off.\n";
+    EXPECT_EQ(run.out, says);
     EXPECT_EQ(run.file(), c.after);
   }
 }
