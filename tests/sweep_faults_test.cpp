@@ -175,5 +175,20 @@ TEST(SweepFaults, BuffersAreReleasedRecordByRecord) {
   EXPECT_GE(sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, flags).allocations, 4);
 }
 
+// Free space at the end alone: nothing moves and no journal is made, but
+// the cut is made durable all the same, and a sync that fails is said.
+TEST(SweepFaults, ACompactionThatOnlyCutsIsSynced) {
+  const Bytes before = fileOf({A, B, F});
+  FakeRun run = sweepOnFake({{FAKE_FILE, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+  ASSERT_EQ(run.changes.size(), 2u);
+  EXPECT_EQ(run.changes[0].op, FileOp::Cut);
+  EXPECT_EQ(run.changes[1].op, FileOp::Sync);
+  FakeRun failed = sweepOnFake({{FAKE_FILE, before}}, {},
+                               [](FakePlatform& sys) { sys.failNthOf(FAKE_FILE, FileOp::Sync, 1); });
+  EXPECT_TRUE(failed.out.ends_with("** syncing the file failed - error code:5 **\n"
+                                   "File compressed: 32 bytes saved\n")) << failed.out;
+  EXPECT_EQ(failed.file(), fileOf({A, B}));
+}
+
 }  // namespace
 }  // namespace fv::test
