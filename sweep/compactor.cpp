@@ -243,16 +243,22 @@ void Compactor::stopMoving(uint32_t position) {
     return;
   }
   movedPosition_ = true;
-  if (!guard_.allow(at(position), position) || !fillWithFree(writePosition_, position)) {
+  if (!guard_.allow(at(position), position)) {
+    stopWithJournal();
+    return;
+  }
+  if (!fillWithFree(writePosition_, position)) {
     state_ = CompactionState::Pending;
     return;
   }
   state_ = guard_.finish() ? CompactionState::Stopped : CompactionState::Pending;
 }
 
+// A journal without a checkpoint says nothing the file does not: it goes.
 void Compactor::stopWithJournal() {
   moving_ = false;
-  state_ = guard_.started() ? CompactionState::Pending : CompactionState::Untouched;
+  state_ = guard_.checkpointed() ? CompactionState::Pending : CompactionState::Untouched;
+  if (guard_.started() && !guard_.checkpointed()) guard_.discard();
 }
 
 bool Compactor::movedThePosition() {

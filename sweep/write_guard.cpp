@@ -97,6 +97,14 @@ bool WriteGuard::finish() {
   return true;
 }
 
+void WriteGuard::discard() {
+  journal_->close();
+  journal_.reset();
+  if (!sys_.removeFile(path_) || !sys_.syncFolderOf(path_))
+    print(sys_, "** couldn't remove the journal %s; the next run of fvsweep removes it **\n",
+          journalName_);
+}
+
 void WriteGuard::journalFailed(const char* step, int error) {
   error_ = error;
   print(sys_, "** %s failed - error code:%d; compaction stopped **\n", step,

@@ -51,6 +51,11 @@ class WriteGuard {
 
   // Whether the journal exists: until it does, nothing has been written.
   bool started() const { return journal_ != nullptr; }
+  // Whether a checkpoint was written: until one is, nothing has been
+  // written to the database either.
+  bool checkpointed() const { return sequence_ > 0; }
+  // Removes a journal that holds no checkpoint.
+  void discard();
 
   // Makes a write that ends at `to` safe, with the compaction standing at
   // `at`. False, said, when the journal could not be made or written; the
