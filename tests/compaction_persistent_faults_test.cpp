@@ -30,11 +30,12 @@ struct PersistentFault {
   bool everyFile;  // every operation on every file, or the database's writes alone
 };
 
+// The error code changes only what the lines say, so every file failing
+// at once is tried with one of them.
 const PersistentFault FAULTS[] = {
     {"database writes, no room", CODE_ENOSPC, false},
     {"database writes, I/O error", CODE_EIO, false},
     {"everything, no room", CODE_ENOSPC, true},
-    {"everything, I/O error", CODE_EIO, true},
 };
 
 Setup failingFrom(const PersistentFault& fault, long from) {
@@ -78,19 +79,32 @@ void expectNothingLost(const Bytes& before, const Bytes& compacted, const FakeRu
   EXPECT_FALSE(next.journalLeft) << run.out << next.out;
 }
 
+// Failing the database's writes from operation N on is failing them from
+// its first write at or after N: one run for each write is every case.
+std::vector<long> faultStarts(const PersistentFault& fault, const FakeRun& clean) {
+  std::vector<long> starts;
+  if (fault.everyFile) {
+    for (long n = 1; n <= clean.operations; ++n) starts.push_back(n);
+    return starts;
+  }
+  for (const FileChange& change : clean.changes)
+    if (change.op == FileOp::Write && change.path == DB) starts.push_back(change.operation);
+  return starts;
+}
+
 class PersistentFaults : public ::testing::TestWithParam<Layout> {};
 
 TEST_P(PersistentFaults, FromEveryOperationOnNoRecordIsLost) {
   const Bytes& before = GetParam().file;
-  FakeRun clean = sweepOnFake({{DB, before}});
+  FakeRun clean = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
   for (const PersistentFault& fault : FAULTS) {
     SCOPED_TRACE(fault.what);
-    forEveryOperation(clean.operations, [&](long from) {
+    for (long from : faultStarts(fault, clean)) {
       SCOPED_TRACE("from operation " + std::to_string(from));
       FakeRun run = sweepOnFake({{DB, before}}, {}, failingFrom(fault, from));
       expectNothingLost(before, clean.file(), run);
       if (::testing::Test::HasFailure()) GTEST_FAIL() << "stopped at the first failure";
-    });
+    }
   }
 }
 

@@ -176,7 +176,9 @@ std::map<std::string, Bytes> FakePlatform::snapshot() const {
 }
 
 void FakePlatform::logChange(FileChange change) {
-  if (logging_) changes_.push_back(std::move(change));
+  if (!logging_) return;
+  change.operation = operations_;
+  changes_.push_back(std::move(change));
 }
 
 void FakePlatform::holdElsewhere(const std::string& path, OpenMode mode) { hold(path, mode); }

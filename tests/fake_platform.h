@@ -45,6 +45,7 @@ struct FileChange {
   std::string path;
   uint64_t offset = 0;  // where a write went, or the length a cut left
   Bytes bytes;          // what a write put down
+  long operation = 0;   // the number of the operation that made it
 };
 
 class FakePlatform final : public Platform {

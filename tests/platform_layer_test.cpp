@@ -128,6 +128,35 @@ TEST_F(PlatformLayerTest, FileOpenedForReadingRefusesChanges) {
   EXPECT_EQ(folder.read("RO.FVD"), TEN);
 }
 
+// A file the tools made beside a user's file opens only as itself: no
+// link leads anywhere else, whoever made it.
+TEST_F(PlatformLayerTest, OwnFileOpensOnlyAsARegularFileOfOneName) {
+  folder.write("OWN", TEN);
+  folder.write("OTHER", TEN);
+  OpenError error = OpenError::None;
+  EXPECT_NE(sys.openOwnFile(pathOf("OWN"), error), nullptr);
+  EXPECT_EQ(error, OpenError::None);
+  EXPECT_EQ(sys.openOwnFile(pathOf("NONE"), error), nullptr);
+  EXPECT_EQ(error, OpenError::Missing);
+  std::filesystem::create_directory(folder.path() / "FOLDER");
+  EXPECT_EQ(sys.openOwnFile(pathOf("FOLDER"), error), nullptr);
+  EXPECT_NE(error, OpenError::None);
+  std::error_code made;
+  std::filesystem::create_hard_link(folder.path() / "OTHER", folder.path() / "SECOND", made);
+  if (!made) {
+    EXPECT_EQ(sys.openOwnFile(pathOf("SECOND"), error), nullptr);
+    EXPECT_EQ(error, OpenError::NotOwn);
+  }
+  for (const char* target : {"OTHER", "NONE"}) {
+    std::filesystem::remove(folder.path() / "LINK");
+    std::filesystem::create_symlink(target, folder.path() / "LINK", made);
+    if (made) continue;  // a system that lets no user here make links
+    EXPECT_EQ(sys.openOwnFile(pathOf("LINK"), error), nullptr) << target;
+    EXPECT_EQ(error, OpenError::NotOwn) << target;
+  }
+  EXPECT_EQ(folder.read("OTHER"), TEN);
+}
+
 TEST_F(PlatformLayerTest, ReadOnlyFileMatchesAndOpensForReadingOnly) {
   folder.write("A.FVD", TEN);
   folder.write("B.FVD", Bytes(3, 0));
