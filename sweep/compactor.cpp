@@ -94,18 +94,23 @@ bool Compactor::finish() {
   }
   if (moving_ && guard_.started() && !guard_.allow(at(end), end)) stopWithJournal();
   bool cut = moving_ && cutAt(writePosition_, end);
-  if (!moving_) {
-    sayNotCompressed();
-    return false;
-  }
-  bool synced = !(guard_.started() || writePosition_ < end) || guard_.finish();
-  if (!synced && guard_.started()) {
-    state_ = CompactionState::Pending;
+  if (!moving_ || !syncAtTheEnd(end)) {
     sayNotCompressed();
     return false;
   }
   saved_ = end - writePosition_;
   return cut;
+}
+
+// The journal goes once the file is durable without it; a file that was
+// only cut short is synced all the same. False, with the journal kept,
+// when the sync failed.
+bool Compactor::syncAtTheEnd(uint32_t end) {
+  bool journaled = guard_.started();
+  if (!journaled && writePosition_ == end) return true;
+  if (guard_.finish() || !journaled) return true;
+  state_ = CompactionState::Pending;
+  return false;
 }
 
 void Compactor::sayNotCompressed() {

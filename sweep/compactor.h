@@ -117,6 +117,7 @@ class Compactor {
   bool fillWithFree(uint32_t from, uint32_t to);
   bool findEnd(uint32_t& end);
   bool cutAt(uint32_t position, uint32_t end);
+  bool syncAtTheEnd(uint32_t end);
   void sayNotCompressed();
 
   Platform& sys_;
