@@ -97,6 +97,7 @@ class PersistentFaults : public ::testing::TestWithParam<Layout> {};
 TEST_P(PersistentFaults, FromEveryOperationOnNoRecordIsLost) {
   const Bytes& before = GetParam().file;
   FakeRun clean = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+  int runs = 0;
   for (const PersistentFault& fault : FAULTS) {
     SCOPED_TRACE(fault.what);
     for (long from : faultStarts(fault, clean)) {
@@ -104,8 +105,10 @@ TEST_P(PersistentFaults, FromEveryOperationOnNoRecordIsLost) {
       FakeRun run = sweepOnFake({{DB, before}}, {}, failingFrom(fault, from));
       expectNothingLost(before, clean.file(), run);
       if (::testing::Test::HasFailure()) GTEST_FAIL() << "stopped at the first failure";
+      ++runs;
     }
   }
+  RecordProperty("faults_injected", runs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PersistentFaults, ::testing::ValuesIn(compactionLayouts()),
