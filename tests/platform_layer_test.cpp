@@ -157,6 +157,24 @@ TEST_F(PlatformLayerTest, OwnFileOpensOnlyAsARegularFileOfOneName) {
   EXPECT_EQ(folder.read("OTHER"), TEN);
 }
 
+// The journal and the exporter's temporary output are made new, never
+// through a link that someone left at their name, dangling or not.
+TEST_F(PlatformLayerTest, NewFilesAreNeverMadeThroughALink) {
+  folder.write("MODEL", TEN);
+  folder.write("TARGET", TEN);
+  for (const char* target : {"TARGET", "ABSENT"}) {
+    std::filesystem::remove(folder.path() / "LINK");
+    std::error_code made;
+    std::filesystem::create_symlink(target, folder.path() / "LINK", made);
+    if (made) continue;  // a system that lets no user here make links
+    int error = 0;
+    EXPECT_EQ(sys.createFile(pathOf("LINK"), error), nullptr) << target;
+    EXPECT_EQ(sys.createHidden(pathOf("LINK"), pathOf("MODEL"), error), nullptr) << target;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "ABSENT"));
+  }
+  EXPECT_EQ(folder.read("TARGET"), TEN);
+}
+
 TEST_F(PlatformLayerTest, ReadOnlyFileMatchesAndOpensForReadingOnly) {
   folder.write("A.FVD", TEN);
   folder.write("B.FVD", Bytes(3, 0));
