@@ -1,6 +1,7 @@
 // A whole conversion over any file: it is converted or left as it was.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "common/platform.h"
 #include "mend/convert_file.h"
@@ -15,8 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fv::convertFile(sys, match);
   const fv::test::Bytes& after = sys.file("F.FVD");
   bool untouched = after == before;
-  // The name is printed too, so only the end of the output tells.
-  bool converted = sys.out().ends_with(" has been converted.\n");
+  // The name is printed too, so only the end of the output tells: the
+  // file's line, or behind it the note of what a stopped conversion left
+  // and was cut off.
+  std::string_view out = sys.out();
+  size_t lastLine = out.rfind('\n', out.size() < 2 ? 0 : out.size() - 2);
+  if (lastLine != std::string_view::npos && out.substr(lastLine + 1).starts_with("NOTE: "))
+    out = out.substr(0, lastLine + 1);
+  bool converted = out.ends_with(" has been converted.\n");
   if (untouched == converted || sys.liveBlocks() != 0) __builtin_trap();
   return 0;
 }
