@@ -17,7 +17,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "common/find_match.h"
-#include "common/format.h"
+#include "common/platform/find_match.h"
+#include "common/text/format.h"
 
 namespace fv {
 namespace {

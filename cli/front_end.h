@@ -9,7 +9,7 @@
 #include <span>
 
 #include "cli/parse_argument.h"
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -1,6 +1,6 @@
 #include "cli/parse_argument.h"
 
-#include "common/format.h"
+#include "common/text/format.h"
 
 namespace fv {
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

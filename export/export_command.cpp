@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/find_match.h"
+#include "common/platform/find_match.h"
 #include "export/command_line.h"
 #include "export/csv_record_writer.h"
 #include "export/export_file.h"

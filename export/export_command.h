@@ -1,7 +1,7 @@
 // The exporter's main routine, above the platform it is given.
 #pragma once
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "common/builtin_templates.h"
-#include "common/record_cursor.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/record_cursor.h"
+#include "common/format/template_def.h"
 #include "export/iso_stamp.h"
 
 namespace fv {

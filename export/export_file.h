@@ -3,7 +3,7 @@
 // file is opened read-only and never written.
 #pragma once
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "export/command_line.h"
 #include "export/exported_record.h"
 #include "export/messages.h"

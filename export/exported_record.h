@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/calendar_key.h"
-#include "common/record.h"
+#include "common/format/calendar_key.h"
+#include "common/format/record.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"
 #include "export/iso_stamp.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/field_value.h"
+#include "common/format/field_value.h"
 
 namespace fv {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "common/dos_date.h"
+#include "common/format/dos_date.h"
 
 namespace fv {
 

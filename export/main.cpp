@@ -1,4 +1,4 @@
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "export/export_command.h"
 
 int main(int argc, char** argv) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -1,6 +1,6 @@
 #include "export/record_text.h"
 
-#include "common/record.h"
+#include "common/format/record.h"
 
 namespace fv {
 namespace {

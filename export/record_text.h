@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/calendar_key.h"
+#include "common/format/calendar_key.h"
 #include "export/code_page.h"
 
 namespace fv {

@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/builtin_templates.h"
-#include "common/compaction_journal.h"
-#include "common/dos_date.h"
-#include "common/format.h"
-#include "common/record.h"
-#include "common/record_cursor.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/compaction_journal.h"
+#include "common/format/dos_date.h"
+#include "common/text/format.h"
+#include "common/format/record.h"
+#include "common/format/record_cursor.h"
+#include "common/format/template_def.h"
 #include "mend/guarded_block.h"
 #include "mend/template_remains.h"
 

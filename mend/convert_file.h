@@ -3,8 +3,8 @@
 // then marked a user-defined template database.
 #pragma once
 
-#include "common/platform.h"
-#include "common/record.h"
+#include "common/platform/platform.h"
+#include "common/format/record.h"
 
 namespace fv {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 
 namespace fv {
 namespace {

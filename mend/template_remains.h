@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/record.h"
+#include "common/format/record.h"
 
 namespace fv {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/field_value.h"
+#include "common/format/field_value.h"
 
 namespace fv {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "sweep/listing_line.h"
 
 namespace fv {

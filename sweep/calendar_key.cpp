@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "common/calendar_key.h"
+#include "common/format/calendar_key.h"
 
 namespace fv {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <functional>
 
-#include "common/format.h"
+#include "common/text/format.h"
 
 namespace fv {
 namespace {

@@ -31,9 +31,9 @@
 #include <memory>
 #include <string>
 
-#include "common/compaction_journal.h"
-#include "common/platform.h"
-#include "common/record.h"
+#include "common/format/compaction_journal.h"
+#include "common/platform/platform.h"
+#include "common/format/record.h"
 #include "sweep/write_guard.h"
 
 namespace fv {

@@ -1,6 +1,6 @@
 #include "sweep/interruption.h"
 
-#include "common/format.h"
+#include "common/text/format.h"
 
 namespace fv {
 

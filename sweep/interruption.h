@@ -2,7 +2,7 @@
 // in: that it was interrupted, and the state the file is in.
 #pragma once
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "sweep/compactor.h"
 
 namespace fv {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "common/dos_date.h"
-#include "common/format.h"
+#include "common/format/dos_date.h"
+#include "common/text/format.h"
 
 namespace fv {
 

@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/platform.h"
-#include "common/platform_out.h"
-#include "common/record.h"
+#include "common/platform/platform.h"
+#include "common/text/platform_out.h"
+#include "common/format/record.h"
 
 namespace fv {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <span>
 
-#include "common/format.h"
+#include "common/text/format.h"
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
 #include "sweep/listing_line.h"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "common/compaction_journal.h"
-#include "common/format.h"
-#include "common/record.h"
-#include "common/record_cursor.h"
-#include "common/wildcard.h"
+#include "common/format/compaction_journal.h"
+#include "common/text/format.h"
+#include "common/format/record.h"
+#include "common/format/record_cursor.h"
+#include "common/platform/wildcard.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
 

@@ -4,7 +4,7 @@
 // file is looked at.
 #pragma once
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "sweep/sweep_context.h"
 
 namespace fv {

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "cli/front_end.h"
-#include "common/format.h"
+#include "common/text/format.h"
 #include "sweep/sweep_file.h"
 
 namespace fv {

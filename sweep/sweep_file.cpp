@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "common/format.h"
-#include "common/record.h"
-#include "common/record_cursor.h"
+#include "common/text/format.h"
+#include "common/format/record.h"
+#include "common/format/record_cursor.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
 #include "sweep/listing_line.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cli/front_end.h"
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "sweep/sweep_context.h"
 
 namespace fv {

@@ -1,7 +1,7 @@
 #include "sweep/write_guard.h"
 
-#include "common/format.h"
-#include "common/wildcard.h"
+#include "common/text/format.h"
+#include "common/platform/wildcard.h"
 
 namespace fv {
 

@@ -21,8 +21,8 @@
 #include <memory>
 #include <string>
 
-#include "common/compaction_journal.h"
-#include "common/platform.h"
+#include "common/format/compaction_journal.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -3,7 +3,7 @@
 // over a file that hands its bytes over in pieces; a compaction through it
 // leaves the same file and prints the same; and a write that fails only
 // when its buffer goes out is reported, with no record lost.
-#include "common/buffered_file.h"
+#include "common/platform/buffered_file.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/buffered_platform.h"
 #include "tests/fake_platform.h"
 #include "tests/fake_run.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "common/buffered_file.h"
+#include "common/platform/buffered_file.h"
 #include "tests/fake_run.h"
 #include "tests/forwarding_platform.h"
 

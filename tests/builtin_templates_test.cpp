@@ -1,6 +1,6 @@
 // The converter's two built-in forms, as the bytes they become and as a
 // reader gets them back.
-#include "common/builtin_templates.h"
+#include "common/format/builtin_templates.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"
 

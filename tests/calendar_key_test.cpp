@@ -1,5 +1,5 @@
 // Calendar keys decoded from their bytes.
-#include "common/calendar_key.h"
+#include "common/format/calendar_key.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/compaction_journal.h"
-#include "common/record.h"
+#include "common/format/compaction_journal.h"
+#include "common/format/record.h"
 #include "tests/buffered_platform.h"
 #include "tests/compaction_layouts.h"
 #include "tests/crash_simulator.h"

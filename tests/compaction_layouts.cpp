@@ -1,6 +1,6 @@
 #include "tests/compaction_layouts.h"
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fixture_writer.h"
 
 namespace fv::test {

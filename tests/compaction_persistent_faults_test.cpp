@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/compaction_journal.h"
+#include "common/format/compaction_journal.h"
 #include "tests/compaction_layouts.h"
 #include "tests/fake_run.h"
 #include "tests/stream_contents.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/builtin_templates.h"
-#include "common/record.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/record.h"
 #include "tests/crash_simulator.h"
 #include "tests/fake_run.h"
 #include "tests/file_layout.h"

@@ -4,10 +4,10 @@
 // output says which.
 #include <gtest/gtest.h>
 
-#include "common/builtin_templates.h"
-#include "common/bytes.h"
-#include "common/record.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/bytes.h"
+#include "common/format/record.h"
+#include "common/format/template_def.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 

@@ -5,12 +5,12 @@
 #include <csignal>
 #include <memory>
 
-#include "common/builtin_templates.h"
-#include "common/bytes.h"
-#include "common/compaction_journal.h"
-#include "common/dos_date.h"
-#include "common/record.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/bytes.h"
+#include "common/format/compaction_journal.h"
+#include "common/format/dos_date.h"
+#include "common/format/record.h"
+#include "common/format/template_def.h"
 #include "mend/convert_file.h"
 #include "mend/mend_command.h"
 #include "tests/fake_platform.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/builtin_templates.h"
+#include "common/format/builtin_templates.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"
 #include "export/iso_stamp.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/builtin_templates.h"
-#include "common/dos_date.h"
-#include "common/record.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/dos_date.h"
+#include "common/format/record.h"
 #include "tests/external_reader.h"
 #include "tests/fixture_writer.h"
 #include "tests/run_tool.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "common/listed_search.h"
-#include "common/wildcard.h"
+#include "common/platform/listed_search.h"
+#include "common/platform/wildcard.h"
 
 namespace fv::test {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "common/platform.h"
-#include "common/sized_heap.h"
+#include "common/platform/platform.h"
+#include "common/platform/sized_heap.h"
 
 namespace fv::test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "mend/convert_file.h"
 #include "sweep/sweep_file.h"
 #include "tests/stream_contents.h"

@@ -1,7 +1,7 @@
 // The field-value headers of a field-coded body, decoded one after the
 // other. The headers are written out byte by byte, so that an encoder
 // sharing the decoder's mistake cannot hide it.
-#include "common/field_value.h"
+#include "common/format/field_value.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/find_match.h"
-#include "common/record.h"
-#include "common/wildcard.h"
+#include "common/platform/find_match.h"
+#include "common/format/record.h"
+#include "common/platform/wildcard.h"
 #include "tests/fake_platform.h"
 #include "tests/fixture_writer.h"
 #include "tests/run_tool.h"

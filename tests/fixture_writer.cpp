@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "common/bytes.h"
-#include "common/record.h"
+#include "common/format/bytes.h"
+#include "common/format/record.h"
 
 namespace fv::test {
 

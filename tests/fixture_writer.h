@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/record.h"
-#include "common/template_def.h"
+#include "common/format/record.h"
+#include "common/format/template_def.h"
 
 namespace fv::test {
 

@@ -1,4 +1,4 @@
-#include "common/format.h"
+#include "common/text/format.h"
 
 #include <gtest/gtest.h>
 

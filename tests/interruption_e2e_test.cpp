@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/run_tool.h"

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "common/builtin_templates.h"
-#include "common/bytes.h"
-#include "common/record.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/bytes.h"
+#include "common/format/record.h"
+#include "common/format/template_def.h"
 #include "sweep/record_handlers.h"
 #include "tests/fake_platform.h"
 #include "tests/fake_run.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "common/calendar_key.h"
-#include "common/dos_date.h"
-#include "common/field_value.h"
-#include "common/format.h"
-#include "common/record.h"
+#include "common/format/calendar_key.h"
+#include "common/format/dos_date.h"
+#include "common/format/field_value.h"
+#include "common/text/format.h"
+#include "common/format/record.h"
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
 #include "sweep/listing_line.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
 #include "sweep/record_handlers.h"

@@ -3,9 +3,9 @@
 // file comes out exactly as without the refusal.
 #include <gtest/gtest.h>
 
-#include "common/builtin_templates.h"
-#include "common/record.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/record.h"
+#include "common/format/template_def.h"
 #include "tests/buffered_platform.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"

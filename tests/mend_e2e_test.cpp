@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "common/bytes.h"
-#include "common/dos_date.h"
-#include "common/record.h"
+#include "common/format/bytes.h"
+#include "common/format/dos_date.h"
+#include "common/format/record.h"
 #include "tests/fixture_writer.h"
 #include "tests/run_tool.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/output_buffer.h"
+#include "common/platform/output_buffer.h"
 
 namespace fv {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/find_match.h"
-#include "common/platform.h"
+#include "common/platform/find_match.h"
+#include "common/platform/platform.h"
 #include "tests/name_matching_cases.h"
 #include "tests/temp_folder.h"
 

@@ -1,13 +1,13 @@
 // The file header record written back, and what the format library says
 // of a database type: its name on the cleaner's "Type:" line and how its
 // data records are laid out.
-#include "common/record.h"
+#include "common/format/record.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 #include "tests/fake_platform.h"
 
 namespace fv::test {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/sized_heap.h"
+#include "common/platform/sized_heap.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

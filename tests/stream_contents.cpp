@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/record_cursor.h"
+#include "common/format/record_cursor.h"
 #include "tests/fake_platform.h"
 
 namespace fv::test {

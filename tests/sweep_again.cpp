@@ -1,6 +1,6 @@
 #include "tests/sweep_again.h"
 
-#include "common/compaction_journal.h"
+#include "common/format/compaction_journal.h"
 #include "tests/fake_run.h"
 
 namespace fv::test {

@@ -1,6 +1,6 @@
 #include "tests/sweep_cases.h"
 
-#include "common/record.h"
+#include "common/format/record.h"
 
 namespace fv::test {
 

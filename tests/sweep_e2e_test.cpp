@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fixture_writer.h"
 #include "tests/run_tool.h"
 #include "tests/sweep_cases.h"

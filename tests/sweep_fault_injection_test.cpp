@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"

@@ -2,7 +2,7 @@
 // no record is lost, the file stays a record stream and the failure is said.
 #include <gtest/gtest.h>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"
 #include "tests/stream_contents.h"

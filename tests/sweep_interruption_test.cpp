@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "sweep/sweep_command.h"
 #include "tests/fake_run.h"
 #include "tests/fixture_writer.h"

@@ -1,6 +1,6 @@
 // Template definitions: the body the builder lays down, and what a reader
 // makes of a body from a file.
-#include "common/template_def.h"
+#include "common/format/template_def.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.h"
-#include "common/record.h"
+#include "common/format/bytes.h"
+#include "common/format/record.h"
 #include "tests/fake_platform.h"
 
 namespace fv::test {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/find_match.h"
-#include "common/platform.h"
-#include "common/record.h"
+#include "common/platform/find_match.h"
+#include "common/platform/platform.h"
+#include "common/format/record.h"
 #include "sweep/sweep_command.h"
 #include "tests/fixture_writer.h"
 #include "tests/forwarding_platform.h"

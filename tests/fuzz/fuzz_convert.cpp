@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 #include "mend/convert_file.h"
 #include "tests/fake_platform.h"
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "common/template_def.h"
+#include "common/format/template_def.h"
 #include "export/code_page.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/builtin_templates.h"
-#include "common/record.h"
-#include "common/template_def.h"
+#include "common/format/builtin_templates.h"
+#include "common/format/record.h"
+#include "common/format/template_def.h"
 #include "tests/fixture_writer.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/record.h"
+#include "common/format/record.h"
 #include "tests/fixture_writer.h"
 
 namespace {

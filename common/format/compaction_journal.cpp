@@ -1,13 +1,13 @@
-#include "common/compaction_journal.h"
+#include "common/format/compaction_journal.h"
 
 #include <algorithm>
 #include <array>
 #include <span>
 
-#include "common/bytes.h"
-#include "common/crc32.h"
-#include "common/record.h"
-#include "common/wildcard.h"
+#include "common/format/bytes.h"
+#include "common/format/crc32.h"
+#include "common/format/record.h"
+#include "common/platform/wildcard.h"
 
 namespace fv {
 namespace {

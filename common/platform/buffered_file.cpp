@@ -1,4 +1,4 @@
-#include "common/buffered_file.h"
+#include "common/platform/buffered_file.h"
 
 #include <algorithm>
 #include <cstring>

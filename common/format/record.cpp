@@ -1,6 +1,6 @@
-#include "common/record.h"
+#include "common/format/record.h"
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 
 namespace fv {
 

@@ -1,4 +1,4 @@
-#include "common/output_buffer.h"
+#include "common/platform/output_buffer.h"
 
 #include <utility>
 

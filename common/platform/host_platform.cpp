@@ -1,11 +1,11 @@
-#include "common/host_platform.h"
+#include "common/platform/host_platform.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <utility>
 
-#include "common/buffered_file.h"
-#include "common/dos_date.h"
+#include "common/platform/buffered_file.h"
+#include "common/format/dos_date.h"
 
 namespace fv {
 

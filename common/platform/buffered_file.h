@@ -25,7 +25,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

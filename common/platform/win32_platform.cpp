@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/host_platform.h"
-#include "common/listed_search.h"
-#include "common/platform.h"
-#include "common/wildcard.h"
+#include "common/platform/host_platform.h"
+#include "common/platform/listed_search.h"
+#include "common/platform/platform.h"
+#include "common/platform/wildcard.h"
 
 // The C runtime of MinGW would otherwise expand wildcards on the command
 // line before main sees it: a pattern must reach the tools as typed.

@@ -18,8 +18,8 @@
 #include <span>
 #include <string_view>
 
-#include "common/bytes.h"
-#include "common/platform.h"
+#include "common/format/bytes.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -1,8 +1,8 @@
-#include "common/builtin_templates.h"
+#include "common/format/builtin_templates.h"
 
 #include <iterator>
 
-#include "common/record.h"
+#include "common/format/record.h"
 
 namespace fv {
 

@@ -27,7 +27,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

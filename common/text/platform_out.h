@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -12,7 +12,7 @@
 #include <array>
 #include <cstdint>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

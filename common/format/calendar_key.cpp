@@ -1,6 +1,6 @@
-#include "common/calendar_key.h"
+#include "common/format/calendar_key.h"
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 
 namespace fv {
 namespace {

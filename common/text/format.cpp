@@ -1,9 +1,9 @@
-#include "common/format.h"
+#include "common/text/format.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "common/platform_out.h"
+#include "common/text/platform_out.h"
 
 namespace fv::detail {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "common/template_def.h"
+#include "common/format/template_def.h"
 
 namespace fv {
 

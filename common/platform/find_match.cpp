@@ -1,4 +1,4 @@
-#include "common/find_match.h"
+#include "common/platform/find_match.h"
 
 #include <memory>
 

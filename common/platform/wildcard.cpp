@@ -1,4 +1,4 @@
-#include "common/wildcard.h"
+#include "common/platform/wildcard.h"
 
 namespace fv {
 namespace {

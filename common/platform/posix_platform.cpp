@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/host_platform.h"
-#include "common/listed_search.h"
-#include "common/platform.h"
-#include "common/wildcard.h"
+#include "common/platform/host_platform.h"
+#include "common/platform/listed_search.h"
+#include "common/platform/platform.h"
+#include "common/platform/wildcard.h"
 
 namespace fv {
 namespace {

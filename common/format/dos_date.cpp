@@ -1,4 +1,4 @@
-#include "common/dos_date.h"
+#include "common/format/dos_date.h"
 
 #include <limits>
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

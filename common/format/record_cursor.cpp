@@ -1,4 +1,4 @@
-#include "common/record_cursor.h"
+#include "common/format/record_cursor.h"
 
 namespace fv {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/output_buffer.h"
-#include "common/platform.h"
-#include "common/sized_heap.h"
+#include "common/platform/output_buffer.h"
+#include "common/platform/platform.h"
+#include "common/platform/sized_heap.h"
 
 namespace fv {
 

@@ -1,10 +1,10 @@
-#include "common/template_def.h"
+#include "common/format/template_def.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "common/bytes.h"
+#include "common/format/bytes.h"
 
 namespace fv {
 namespace {

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "common/platform.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

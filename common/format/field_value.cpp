@@ -1,4 +1,4 @@
-#include "common/field_value.h"
+#include "common/format/field_value.h"
 
 namespace fv {
 

@@ -1,4 +1,4 @@
-#include "common/sized_heap.h"
+#include "common/platform/sized_heap.h"
 
 #include <cstdlib>
 
