@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "common/format/record.h"
-#include "tests/buffered_platform.h"
-#include "tests/fake_platform.h"
-#include "tests/fake_run.h"
-#include "tests/forwarding_platform.h"
-#include "tests/fixture_writer.h"
-#include "tests/stream_contents.h"
-#include "tests/sweep_again.h"
+#include "tests/support/buffered_platform.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/forwarding_platform.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/stream_contents.h"
+#include "tests/support/sweep_again.h"
 
 namespace fv::test {
 namespace {

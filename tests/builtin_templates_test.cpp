@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/format/bytes.h"
-#include "tests/fake_platform.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

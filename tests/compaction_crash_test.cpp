@@ -9,11 +9,11 @@
 
 #include "common/format/compaction_journal.h"
 #include "common/format/record.h"
-#include "tests/buffered_platform.h"
-#include "tests/compaction_layouts.h"
-#include "tests/crash_simulator.h"
-#include "tests/fake_run.h"
-#include "tests/sweep_again.h"
+#include "tests/support/buffered_platform.h"
+#include "tests/support/compaction_layouts.h"
+#include "tests/support/crash_simulator.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/sweep_again.h"
 
 namespace fv::test {
 namespace {

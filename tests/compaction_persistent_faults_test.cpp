@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "common/format/compaction_journal.h"
-#include "tests/compaction_layouts.h"
-#include "tests/fake_run.h"
-#include "tests/stream_contents.h"
-#include "tests/sweep_again.h"
+#include "tests/support/compaction_layouts.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/stream_contents.h"
+#include "tests/support/sweep_again.h"
 
 namespace fv::test {
 namespace {

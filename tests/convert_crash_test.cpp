@@ -9,10 +9,10 @@
 
 #include "common/format/builtin_templates.h"
 #include "common/format/record.h"
-#include "tests/crash_simulator.h"
-#include "tests/fake_run.h"
-#include "tests/file_layout.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/crash_simulator.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/file_layout.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "common/format/bytes.h"
 #include "common/format/record.h"
 #include "common/format/template_def.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

@@ -13,10 +13,10 @@
 #include "common/format/template_def.h"
 #include "mend/convert_file.h"
 #include "mend/mend_command.h"
-#include "tests/fake_platform.h"
-#include "tests/fake_run.h"
-#include "tests/forwarding_platform.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/forwarding_platform.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

@@ -1,7 +1,7 @@
 // The crash simulator itself: what it may and may not leave.
 #include <gtest/gtest.h>
 
-#include "tests/crash_simulator.h"
+#include "tests/support/crash_simulator.h"
 
 namespace fv::test {
 namespace {

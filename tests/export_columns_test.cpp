@@ -8,7 +8,7 @@
 #include "export/column_names.h"
 #include "export/field_binding.h"
 #include "export/iso_stamp.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "common/format/builtin_templates.h"
 #include "common/format/dos_date.h"
 #include "common/format/record.h"
-#include "tests/external_reader.h"
-#include "tests/fixture_writer.h"
-#include "tests/run_tool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/external_reader.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "export/output_file.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 namespace {

@@ -14,9 +14,9 @@
 #include "export/code_page.h"
 #include "export/csv_writer.h"
 #include "export/json_writer.h"
-#include "tests/export_string_sink.h"
-#include "tests/external_reader.h"
-#include "tests/temp_folder.h"
+#include "tests/support/export_string_sink.h"
+#include "tests/support/external_reader.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

@@ -8,8 +8,8 @@
 #include "export/csv_writer.h"
 #include "export/json_writer.h"
 #include "export/output_sink.h"
-#include "tests/export_string_sink.h"
-#include "tests/fake_platform.h"
+#include "tests/support/export_string_sink.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 namespace {

@@ -9,9 +9,9 @@
 #include "common/platform/find_match.h"
 #include "common/format/record.h"
 #include "common/platform/wildcard.h"
-#include "tests/fake_platform.h"
-#include "tests/fixture_writer.h"
-#include "tests/run_tool.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/run_tool.h"
 
 namespace fv::test {
 namespace {

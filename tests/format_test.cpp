@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 namespace {

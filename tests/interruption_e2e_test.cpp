@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "common/format/record.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
-#include "tests/stream_contents.h"
-#include "tests/run_tool.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/stream_contents.h"
+#include "tests/support/run_tool.h"
 
 namespace fv::test {
 namespace {

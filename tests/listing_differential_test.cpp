@@ -18,10 +18,10 @@
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
 #include "sweep/listing_line.h"
-#include "tests/fake_platform.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
-#include "tests/sweep_cases.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/sweep_cases.h"
 
 namespace fv::test {
 namespace {

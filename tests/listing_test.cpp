@@ -7,9 +7,9 @@
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
 #include "sweep/record_handlers.h"
-#include "tests/fake_platform.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

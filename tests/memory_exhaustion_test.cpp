@@ -6,9 +6,9 @@
 #include "common/format/builtin_templates.h"
 #include "common/format/record.h"
 #include "common/format/template_def.h"
-#include "tests/buffered_platform.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/buffered_platform.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

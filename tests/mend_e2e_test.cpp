@@ -9,8 +9,8 @@
 #include "common/format/bytes.h"
 #include "common/format/dos_date.h"
 #include "common/format/record.h"
-#include "tests/fixture_writer.h"
-#include "tests/run_tool.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/run_tool.h"
 
 namespace fv::test {
 namespace {

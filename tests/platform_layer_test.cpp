@@ -10,8 +10,8 @@
 
 #include "common/platform/find_match.h"
 #include "common/platform/platform.h"
-#include "tests/name_matching_cases.h"
-#include "tests/temp_folder.h"
+#include "tests/support/name_matching_cases.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "common/format/bytes.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/format/record.h"
-#include "tests/fixture_writer.h"
-#include "tests/run_tool.h"
-#include "tests/sweep_cases.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/sweep_cases.h"
 
 namespace fv::test {
 namespace {

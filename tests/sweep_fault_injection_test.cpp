@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "common/format/record.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
-#include "tests/stream_contents.h"
-#include "tests/sweep_again.h"
-#include "tests/sweep_cases.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/stream_contents.h"
+#include "tests/support/sweep_again.h"
+#include "tests/support/sweep_cases.h"
 
 namespace fv::test {
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "common/format/record.h"
-#include "tests/fake_run.h"
-#include "tests/fixture_writer.h"
-#include "tests/stream_contents.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/stream_contents.h"
 
 namespace fv::test {
 namespace {

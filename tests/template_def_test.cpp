@@ -10,7 +10,7 @@
 
 #include "common/format/bytes.h"
 #include "common/format/record.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/format/record.h"
-#include "tests/fixture_writer.h"
-#include "tests/run_tool.h"
-#include "tests/temp_folder.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

@@ -15,10 +15,10 @@
 #include "common/platform/platform.h"
 #include "common/format/record.h"
 #include "sweep/sweep_command.h"
-#include "tests/fixture_writer.h"
-#include "tests/forwarding_platform.h"
-#include "tests/name_matching_cases.h"
-#include "tests/temp_folder.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/forwarding_platform.h"
+#include "tests/support/name_matching_cases.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

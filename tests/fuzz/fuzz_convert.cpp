@@ -5,7 +5,7 @@
 
 #include "common/platform/platform.h"
 #include "mend/convert_file.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fv::test::FakePlatform sys;

@@ -11,7 +11,7 @@
 #include "export/code_page.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fv::test::FakePlatform sys;

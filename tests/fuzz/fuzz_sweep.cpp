@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "sweep/sweep_file.h"
-#include "tests/buffered_platform.h"
-#include "tests/fake_platform.h"
+#include "tests/support/buffered_platform.h"
+#include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "sweep/list_template.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFF) return 0;

@@ -8,7 +8,7 @@
 #include "common/format/builtin_templates.h"
 #include "common/format/record.h"
 #include "common/format/template_def.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/format/record.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace {
 

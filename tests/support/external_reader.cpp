@@ -1,4 +1,4 @@
-#include "tests/external_reader.h"
+#include "tests/support/external_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

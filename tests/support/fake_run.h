@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "sweep/sweep_context.h"
-#include "tests/fake_platform.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 

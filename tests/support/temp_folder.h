@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 

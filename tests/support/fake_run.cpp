@@ -1,11 +1,11 @@
-#include "tests/fake_run.h"
+#include "tests/support/fake_run.h"
 
 #include <gtest/gtest.h>
 
 #include "common/format/record.h"
 #include "mend/convert_file.h"
 #include "sweep/sweep_file.h"
-#include "tests/stream_contents.h"
+#include "tests/support/stream_contents.h"
 
 namespace fv::test {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/platform/buffered_file.h"
-#include "tests/fake_run.h"
-#include "tests/forwarding_platform.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace fv::test {
 

@@ -1,7 +1,7 @@
-#include "tests/compaction_layouts.h"
+#include "tests/support/compaction_layouts.h"
 
 #include "common/format/record.h"
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 namespace {

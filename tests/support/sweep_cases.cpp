@@ -1,4 +1,4 @@
-#include "tests/sweep_cases.h"
+#include "tests/support/sweep_cases.h"
 
 #include "common/format/record.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "tests/file_layout.h"
+#include "tests/support/file_layout.h"
 
 namespace fv::test {
 

@@ -1,4 +1,4 @@
-#include "tests/crash_simulator.h"
+#include "tests/support/crash_simulator.h"
 
 #include <algorithm>
 #include <random>

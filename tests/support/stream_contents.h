@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 

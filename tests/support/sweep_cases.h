@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 namespace fv::test {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "tests/fake_run.h"
+#include "tests/support/fake_run.h"
 
 namespace fv::test {
 

@@ -1,7 +1,7 @@
-#include "tests/sweep_again.h"
+#include "tests/support/sweep_again.h"
 
 #include "common/format/compaction_journal.h"
-#include "tests/fake_run.h"
+#include "tests/support/fake_run.h"
 
 namespace fv::test {
 

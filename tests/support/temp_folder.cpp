@@ -1,4 +1,4 @@
-#include "tests/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "tests/fixture_writer.h"
+#include "tests/support/fixture_writer.h"
 
 #include <cstdio>
 #include <span>

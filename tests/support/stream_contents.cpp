@@ -1,9 +1,9 @@
-#include "tests/stream_contents.h"
+#include "tests/support/stream_contents.h"
 
 #include <memory>
 
 #include "common/format/record_cursor.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fv::test {
 
