@@ -1,15 +1,13 @@
 #include "cli/front_end.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "common/platform/find_match.h"
 #include "common/text/format.h"
 
 namespace fv {
 namespace {
-
-constexpr uint8_t NORMAL_FILES = 0;
 
 // The last word that is not a switch names the files.
 const char* findPattern(Platform& sys, const ToolFrontEnd& tool, int argc,
@@ -57,17 +55,16 @@ int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* c
   }
   if (tool.defaultExtension != nullptr && pattern.find('.') == std::string::npos)
     pattern += tool.defaultExtension;
-  // After a stop the search still runs to its end, touching no file, so
-  // that it ends and the next search starts afresh.
+  std::unique_ptr<DirSearch> search = sys.search(pattern);
   MatchInfo match;
-  int stop = 0;
-  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
-    if (stop != 0) continue;
+  while (search->findNextMatch(match)) {
     FileEnd end = tool.handleFile(match);
-    stop = sys.stopRequested();
-    if (stop != 0 && end == FileEnd::Finished) tool.sayStopped(match);
+    if (int stop = sys.stopRequested(); stop != 0) {
+      if (end == FileEnd::Finished) tool.sayStopped(match);
+      return stop;
+    }
   }
-  return stop;
+  return 0;
 }
 
 }  // namespace fv

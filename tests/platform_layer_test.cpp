@@ -5,10 +5,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/platform/find_match.h"
 #include "common/platform/platform.h"
 #include "tests/support/name_matching_cases.h"
 #include "tests/support/temp_folder.h"
@@ -31,8 +31,9 @@ class PlatformLayerTest : public ::testing::Test {
 
   std::vector<MatchInfo> search(const std::string& pattern) {
     std::vector<MatchInfo> matches;
+    std::unique_ptr<DirSearch> found = sys.search(pathOf(pattern));
     MatchInfo match;
-    while (findNextMatch(sys, pathOf(pattern), 0, match) == 1) matches.push_back(match);
+    while (found->findNextMatch(match)) matches.push_back(match);
     return matches;
   }
 
@@ -235,7 +236,8 @@ TEST_F(PlatformLayerTest, NamesAreMatchedByTheOldRules) {
     MatchInfo match;
     const std::string pattern = (one.path() / c.pattern).string();
     std::vector<std::string> found;
-    while (findNextMatch(sys, pattern, 0, match) == 1) found.push_back(match.name);
+    std::unique_ptr<DirSearch> search = sys.search(pattern);
+    while (search->findNextMatch(match)) found.push_back(match.name);
     EXPECT_EQ(found, c.toolsMatch ? std::vector<std::string>{c.name} : std::vector<std::string>{})
         << c.pattern << " / " << c.name << ": " << c.why;
   }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/find_match.h"
 #include "common/platform/platform.h"
 #include "common/format/record.h"
 #include "sweep/sweep_command.h"
@@ -52,11 +51,12 @@ TEST(Win32Attributes, HiddenAndSystemFilesAreLeftOutReadOnlyOnesListed) {
   const std::string pattern = (folder.path() / "*.FVD").string();
 
   CapturedHost sys;
+  std::unique_ptr<DirSearch> search = sys.search(pattern);
   MatchInfo match;
-  ASSERT_EQ(findNextMatch(sys, pattern, 0, match), 1);
+  ASSERT_TRUE(search->findNextMatch(match));
   EXPECT_EQ(match.name, "RO.FVD");
   EXPECT_EQ(match.attribute, 0x21);
-  EXPECT_EQ(findNextMatch(sys, pattern, 0, match), 0);
+  EXPECT_FALSE(search->findNextMatch(match));
 
   const char* compact[] = {"fvsweep", pattern.c_str()};
   runSweep(sys, 2, compact);
