@@ -85,7 +85,7 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
   {
     ListingLine line(ctx.sys);
     startRecordLine(ctx, line, "TEMP:", header);
-    if (ctx.flags.showStamps) appendStamp(line, header);
+    if (ctx.flags.showStamps) printStamp(line, header);
     line.character('\n');
   }
   if (!ctx.flags.dumpTemplates) {

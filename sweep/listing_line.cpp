@@ -46,7 +46,7 @@ void appendRecordLine(ListingLine& line, std::string_view label, const RecordHea
   line.commit(putHex(p, header.length, 4));
 }
 
-void appendStamp(ListingLine& line, const RecordHeader& header) {
+void printStamp(ListingLine& line, const RecordHeader& header) {
   int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
   unpackDate(header.date, &year, &month, &day);
   unpackTime(header.time, &hours, &minutes, &seconds);

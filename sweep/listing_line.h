@@ -174,7 +174,7 @@ void appendPosition(ListingLine& line, uint32_t position);
 // decimal, the others' hexadecimal; OTHR has one blank less before "id:".
 void appendRecordLine(ListingLine& line, std::string_view label, const RecordHeader& header);
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
-void appendStamp(ListingLine& line, const RecordHeader& header);
+void printStamp(ListingLine& line, const RecordHeader& header);
 // The key as the KEY line ends with it: ` "text"` and the line end.
 void appendKeyText(ListingLine& line, const char* key);
 

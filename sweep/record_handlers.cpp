@@ -5,7 +5,7 @@
 
 #include "common/text/format.h"
 #include "sweep/body_dumps.h"
-#include "sweep/calendar_key.h"
+#include "sweep/calendar_key_line.h"
 #include "sweep/listing_line.h"
 
 namespace fv {
@@ -15,7 +15,7 @@ namespace {
 void printRecordLine(SweepContext& ctx, std::string_view label, const RecordHeader& header) {
   ListingLine line(ctx.sys);
   startRecordLine(ctx, line, label, header);
-  if (ctx.flags.showStamps) appendStamp(line, header);
+  if (ctx.flags.showStamps) printStamp(line, header);
   line.character('\n');
 }
 
@@ -75,11 +75,6 @@ void printPendingPosition(SweepContext& ctx) {
   ctx.positionPending = false;
 }
 
-void printStamp(SweepContext& ctx, const RecordHeader& header) {
-  ListingLine line(ctx.sys);
-  appendStamp(line, header);
-}
-
 void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
   if (!ctx.flags.quiet) {
     printRecordLine(ctx, "FREE:", header);
@@ -115,7 +110,7 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
   ListingLine line(ctx.sys);
   if (!ctx.flags.quiet) {
     startRecordLine(ctx, line, "KEY: ", header);
-    if (ctx.flags.showStamps) appendStamp(line, header);
+    if (ctx.flags.showStamps) printStamp(line, header);
   }
   if (buffer == nullptr) {
     line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
@@ -132,7 +127,7 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
   }
   if (ctx.flags.quiet) return;
   if (ctx.fileHeader.dbType() == Calendar)
-    appendCalendarKey(line, std::span<const uint8_t>(buffer, header.length));
+    printCalendarKey(line, std::span<const uint8_t>(buffer, header.length));
   else
     appendKeyText(line, reinterpret_cast<const char*>(buffer));
 }

@@ -43,7 +43,6 @@ int32_t readBody(SweepContext& ctx, File& file, const RecordHeader& header, uint
 int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin);
 
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
-void printStamp(SweepContext& ctx, const RecordHeader& header);
 
 // The record's line as far as its length, behind the position when one is
 // pending; every handler that lists a record starts with it.

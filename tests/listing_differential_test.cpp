@@ -16,7 +16,7 @@
 #include "common/text/format.h"
 #include "common/format/record.h"
 #include "sweep/body_dumps.h"
-#include "sweep/calendar_key.h"
+#include "sweep/calendar_key_line.h"
 #include "sweep/listing_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run.h"
@@ -129,7 +129,7 @@ TEST(ListingDifferential, RecordLinesAndStampsAtTheEdgesOfTheirFields) {
                            RecordHeader{0, 0, 0, 0x1463, static_cast<uint16_t>(v)}}) {
       std::string want;
       formatterStamp(want, h);
-      ASSERT_EQ(built([&](ListingLine& l) { appendStamp(l, h); }), want) << v;
+      ASSERT_EQ(built([&](ListingLine& l) { printStamp(l, h); }), want) << v;
     }
   }
 }
@@ -209,7 +209,7 @@ TEST(ListingDifferential, CalendarKeysOfEveryTypeAndLength) {
       if (!key.empty()) key[0] = type;
       std::string want;
       formatterCalendarKey(want, key);
-      EXPECT_EQ(built([&](ListingLine& l) { appendCalendarKey(l, key); }), want);
+      EXPECT_EQ(built([&](ListingLine& l) { printCalendarKey(l, key); }), want);
     }
   }
 }

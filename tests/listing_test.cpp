@@ -5,7 +5,7 @@
 
 #include "common/format/record.h"
 #include "sweep/body_dumps.h"
-#include "sweep/calendar_key.h"
+#include "sweep/calendar_key_line.h"
 #include "sweep/record_handlers.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run.h"
@@ -102,32 +102,39 @@ TEST(CalendarKey, PrintsEachKeyType) {
   };
   for (const auto& c : cases) {
     sys.out().clear();
-    printCalendarKey(sys, c.key);
+    {
+      ListingLine line(sys);
+      printCalendarKey(line, c.key);
+    }
     EXPECT_EQ(sys.out(), c.out);
   }
 }
 
 TEST(CalendarKey, BusyMapDigitsComeLowBitFirst) {
-  EXPECT_STREQ(busyMapDigits(5), "101");
-  EXPECT_STREQ(busyMapDigits(6), "011");
-  EXPECT_STREQ(busyMapDigits(0x8000), "0000000000000001");
-  EXPECT_STREQ(busyMapDigits(0xFFFF), "1111111111111111");
-  EXPECT_STREQ(busyMapDigits(0), "");
+  EXPECT_EQ(busyMapDigits(5), "101");
+  EXPECT_EQ(busyMapDigits(6), "011");
+  EXPECT_EQ(busyMapDigits(0x8000), "0000000000000001");
+  EXPECT_EQ(busyMapDigits(0xFFFF), "1111111111111111");
+  EXPECT_EQ(busyMapDigits(0), "");
 }
 
 TEST(PrintStamp, MonthDayYearSince1900AndEvenSeconds) {
   FakePlatform sys;
-  SwitchFlags flags;
-  SweepContext ctx{sys, flags, {}};
   RecordHeader header;
   header.date = (25 << 9) | (1 << 5) | 2;  // 2 January 2005
   header.time = (23 << 11) | (59 << 5) | 29;
-  printStamp(ctx, header);
+  {
+    ListingLine line(sys);
+    printStamp(line, header);
+  }
   EXPECT_EQ(sys.out(), " DATE:01/02/105  23:59:58");
   sys.out().clear();
   header.date = 0xFFFF;  // nothing is checked: month 15, day 31, 2107
   header.time = 0xFFFF;
-  printStamp(ctx, header);
+  {
+    ListingLine line(sys);
+    printStamp(line, header);
+  }
   EXPECT_EQ(sys.out(), " DATE:15/31/207  31:63:62");
 }
 

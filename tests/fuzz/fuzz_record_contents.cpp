@@ -5,7 +5,7 @@
 #include <string>
 
 #include "sweep/body_dumps.h"
-#include "sweep/calendar_key.h"
+#include "sweep/calendar_key_line.h"
 #include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   sys.discardOut();
   std::span<const uint8_t> body(data, size);
   fv::dumpFieldValues(sys, body);
-  fv::printCalendarKey(sys, body);
+  {
+    fv::ListingLine line(sys);
+    fv::printCalendarKey(line, body);
+  }
   fv::dumpHex(sys, body);
   std::string text(reinterpret_cast<const char*>(data), size);
   fv::dumpText(sys, text.c_str());

@@ -1,13 +1,12 @@
-#include "sweep/calendar_key.h"
+#include "sweep/calendar_key_line.h"
 
 #include <optional>
+#include <string>
 
 #include "common/format/calendar_key.h"
 
 namespace fv {
 namespace {
-
-char busyDigits[KEY_DIGITS_MAX + 1];
 
 // "mm/dd/yyyy", the year padded with blanks.
 void appendKeyDate(ListingLine& line, const CalendarKey& k) {
@@ -17,7 +16,7 @@ void appendKeyDate(ListingLine& line, const CalendarKey& k) {
 
 }  // namespace
 
-void appendCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
+void printCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
   std::optional<CalendarKey> k = decodeCalendarKey(key);
   if (!k) {
     line.text(" ** key too short for its type: ").decimal(static_cast<int16_t>(key.size()));
@@ -45,19 +44,10 @@ void appendCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
   }
 }
 
-void printCalendarKey(Platform& sys, std::span<const uint8_t> key) {
-  ListingLine line(sys);
-  appendCalendarKey(line, key);
-}
-
-const char* busyMapDigits(uint16_t map) {
-  int n = 0;
-  while (n < KEY_DIGITS_MAX && map != 0) {
-    busyDigits[n++] = (map & 1) ? '1' : '0';
-    map = static_cast<uint16_t>(map >> 1);
-  }
-  busyDigits[n] = '\0';
-  return busyDigits;
+std::string busyMapDigits(uint16_t map) {
+  std::string digits;
+  for (; map != 0; map = static_cast<uint16_t>(map >> 1)) digits += (map & 1) ? '1' : '0';
+  return digits;
 }
 
 }  // namespace fv
