@@ -20,6 +20,7 @@
 #include "tests/support/fixture_writer.h"
 #include "tests/support/stream_contents.h"
 #include "tests/support/sweep_again.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -98,8 +99,8 @@ struct Twin {
     plainSys.addFile("F", bytes);
     bufferedSys.addFile("F", bytes);
     bufferedSys.setReadPiece(readPiece);
-    plain = plainSys.open("F", mode);
-    buffered = std::make_unique<BufferedFile>(bufferedSys.open("F", mode), mode, blockSize);
+    plain = openFile(plainSys, "F", mode);
+    buffered = std::make_unique<BufferedFile>(openFile(bufferedSys, "F", mode), mode, blockSize);
   }
 
   void run(const std::vector<Op>& ops, const std::string& what) {
@@ -243,7 +244,7 @@ struct PendingRun {
 
   PendingRun() {
     sys.addFile("F", Bytes(100, 'o'));
-    file = std::make_unique<BufferedFile>(sys.open("F", OpenMode::ReadWrite),
+    file = std::make_unique<BufferedFile>(openFile(sys, "F", OpenMode::ReadWrite),
                                           OpenMode::ReadWrite, SMALL_BLOCK);
     file->seek(10, SeekOrigin::Start);
     file->write(reinterpret_cast<const uint8_t*>("ab"), 2);

@@ -14,6 +14,7 @@
 #include "tests/support/fake_run.h"
 #include "tests/support/stream_contents.h"
 #include "tests/support/sweep_again.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -60,7 +61,7 @@ bool holdsACheckpoint(const Files& files) {
   FakePlatform sys;
   sys.addFile(JOURNAL, files.at(JOURNAL));
   Checkpoint checkpoint;
-  return readNewestCheckpoint(*sys.open(JOURNAL, OpenMode::ReadOnly), checkpoint) ==
+  return readNewestCheckpoint(*openFile(sys, JOURNAL, OpenMode::ReadOnly), checkpoint) ==
          JournalContents::Checkpoint;
 }
 

@@ -10,6 +10,7 @@
 #include "export/output_sink.h"
 #include "tests/support/export_string_sink.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -230,7 +231,7 @@ struct SinkFile {
   std::unique_ptr<File> file;
   SinkFile() {
     sys.addFile("out.json", {});
-    file = sys.open("out.json", OpenMode::ReadWrite);
+    file = openFile(sys, "out.json", OpenMode::ReadWrite);
   }
   std::string contents() const {
     const Bytes& bytes = sys.file("out.json");

@@ -12,6 +12,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -87,8 +88,8 @@ TEST(HostSearch, ReportsSizeAndReadOnlyAttribute) {
   EXPECT_EQ(match.attribute & 0x01, 0x01);
   EXPECT_FALSE(search->findNextMatch(match));
   // Read-only holds even for the superuser: opening it for writing fails.
-  EXPECT_EQ(hostPlatform().open(match.path, OpenMode::ReadWrite), nullptr);
-  EXPECT_NE(hostPlatform().open(match.path, OpenMode::ReadOnly), nullptr);
+  EXPECT_EQ(openFile(hostPlatform(), match.path, OpenMode::ReadWrite), nullptr);
+  EXPECT_NE(openFile(hostPlatform(), match.path, OpenMode::ReadOnly), nullptr);
 }
 
 TEST(FileHeaderAcceptance, WhatIsADatabaseFile) {
@@ -111,7 +112,7 @@ TEST(FileHeaderAcceptance, WhatIsADatabaseFile) {
   };
   for (const auto& c : cases) {
     sys.addFile("X", c.bytes);
-    auto file = sys.open("X", OpenMode::ReadOnly);
+    auto file = openFile(sys, "X", OpenMode::ReadOnly);
     RecordHeader header;
     FileHeader fileHeader;
     EXPECT_EQ(readFileHeader(*file, header, fileHeader), c.accepted) << c.what;
@@ -125,7 +126,7 @@ TEST(FileHeaderAcceptance, NameWithoutNulStopsAtItsField) {
   Bytes bytes = FixtureWriter(FreeForm, std::string(22, 'N')).bytes();
   FakePlatform sys;
   sys.addFile("X", bytes);
-  auto file = sys.open("X", OpenMode::ReadOnly);
+  auto file = openFile(sys, "X", OpenMode::ReadOnly);
   RecordHeader header;
   FileHeader fileHeader;
   ASSERT_TRUE(readFileHeader(*file, header, fileHeader));

@@ -6,15 +6,14 @@
 #include <string_view>
 
 #include "tests/support/fake_platform.h"
+#include "tests/support/printed.h"
 
 namespace fv::test {
 namespace {
 
 template <class... Args>
 std::string fmt(FormatString<std::type_identity_t<Args>...> format, const Args&... args) {
-  std::string out;
-  formatTo(out, format, args...);
-  return out;
+  return printed(format, args...);
 }
 
 // What the compile-time check says of a format text and argument types.
@@ -122,13 +121,6 @@ TEST(FormatTest, QuotedFormatsOfTheTools) {
   EXPECT_EQ(fmt("%s Folvex file \"%s\" (%s)", "Converting", std::string("A.FVD"),
                 std::string_view("Names")),
             "Converting Folvex file \"A.FVD\" (Names)");
-}
-
-TEST(FormatTest, FormatToAppends) {
-  std::string out = "x=";
-  formatTo(out, "%d", int16_t(1));
-  formatTo(out, ",%d", int16_t(2));
-  EXPECT_EQ(out, "x=1,2");
 }
 
 TEST(FormatTest, PrintWritesThroughThePlatform) {

@@ -15,6 +15,7 @@
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -133,7 +134,7 @@ std::string list(const ListCase& c) {
   Bytes bytes = LEAD;
   bytes.insert(bytes.end(), c.body.begin(), c.body.end());
   sys.addFile("T.FVD", bytes);
-  std::unique_ptr<File> file = sys.open("T.FVD", OpenMode::ReadOnly);
+  std::unique_ptr<File> file = openFile(sys, "T.FVD", OpenMode::ReadOnly);
   file->seek(static_cast<int64_t>(LEAD.size()), SeekOrigin::Start);
   if (c.failAllocation != 0) sys.failAllocation(c.failAllocation);
   if (c.failRead) sys.failNth(FileOp::Read, 1);

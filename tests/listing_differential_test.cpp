@@ -13,14 +13,15 @@
 #include "common/format/calendar_key.h"
 #include "common/format/dos_date.h"
 #include "common/format/field_value.h"
-#include "common/text/format.h"
 #include "common/format/record.h"
+#include "common/text/format.h"
 #include "sweep/body_dumps.h"
 #include "sweep/calendar_key_line.h"
 #include "sweep/listing_line.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/printed.h"
 #include "tests/support/sweep_cases.h"
 
 namespace fv::test {
@@ -47,11 +48,11 @@ const uint32_t EDGE_LONGS[] = {0,        1,          0xF,        0x10,      0xFF
 // The lines as the general formatter prints them.
 void formatterRecordLine(std::string& out, int16_t kind, const RecordHeader& h) {
   switch (kind) {
-    case Free: formatTo(out, "FREE:%04d  id:%04lx len:%04x", h.kind, h.id, h.length); break;
-    case Base: formatTo(out, "BASE:%04x  id:%04lx len:%04x", h.kind, h.id, h.length); break;
-    case Key: formatTo(out, "KEY: %04x  id:%04lx len:%04x", h.kind, h.id, h.length); break;
-    case Template: formatTo(out, "TEMP:%04x  id:%04lx len:%04x", h.kind, h.id, h.length); break;
-    default: formatTo(out, "OTHR:%04x id:%04lx len:%04x", h.kind, h.id, h.length); break;
+    case Free: out += printed("FREE:%04d  id:%04lx len:%04x", h.kind, h.id, h.length); break;
+    case Base: out += printed("BASE:%04x  id:%04lx len:%04x", h.kind, h.id, h.length); break;
+    case Key: out += printed("KEY: %04x  id:%04lx len:%04x", h.kind, h.id, h.length); break;
+    case Template: out += printed("TEMP:%04x  id:%04lx len:%04x", h.kind, h.id, h.length); break;
+    default: out += printed("OTHR:%04x id:%04lx len:%04x", h.kind, h.id, h.length); break;
   }
 }
 
@@ -69,14 +70,14 @@ void formatterStamp(std::string& out, const RecordHeader& header) {
   int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
   unpackDate(header.date, &year, &month, &day);
   unpackTime(header.time, &hours, &minutes, &seconds);
-  formatTo(out, " DATE:%02d/%02d/%02d  %02d:%02d:%02d", month, day,
+  out += printed(" DATE:%02d/%02d/%02d  %02d:%02d:%02d", month, day,
            static_cast<int16_t>(year - 1900), hours, minutes, seconds);
 }
 
 void formatterCalendarKey(std::string& out, std::span<const uint8_t> key) {
   std::optional<CalendarKey> k = decodeCalendarKey(key);
   if (!k) {
-    formatTo(out, " ** key too short for its type: %d bytes **\n",
+    out += printed(" ** key too short for its type: %d bytes **\n",
              static_cast<int16_t>(key.size()));
     return;
   }
@@ -84,15 +85,15 @@ void formatterCalendarKey(std::string& out, std::span<const uint8_t> key) {
   int16_t day = k->day;
   switch (k->type) {
     case Busy:
-      formatTo(out, " \"BUSY %02d/%02d/%4d MAP:%s\"\n", month, day, k->year,
+      out += printed(" \"BUSY %02d/%02d/%4d MAP:%s\"\n", month, day, k->year,
                busyMapDigits(k->busyMap));
       break;
-    case Todo: formatTo(out, " \"TODO %02d/%02d/%4d\"\n", month, day, k->year); break;
+    case Todo: out += printed(" \"TODO %02d/%02d/%4d\"\n", month, day, k->year); break;
     case Slot:
-      formatTo(out, " \"SLOT %02d/%02d/%4d: %d:%02d%c\"\n", month, day, k->year,
+      out += printed(" \"SLOT %02d/%02d/%4d: %d:%02d%c\"\n", month, day, k->year,
                static_cast<int16_t>(k->hour), static_cast<int16_t>(k->minute), k->suffix);
       break;
-    default: formatTo(out, " Unknown key type"); break;
+    default: out += printed(" Unknown key type"); break;
   }
 }
 
@@ -102,7 +103,7 @@ void formatterFieldValues(std::string& out, std::span<const uint8_t> body) {
     std::string value;
     for (size_t n = 0; n < field->value.size() && field->value[n] != 0; ++n)
       value.push_back(static_cast<char>(field->value[n]));
-    formatTo(out, "  FLD:%03d LEN:%03d VAL:%s\n", static_cast<int16_t>(field->fieldNumber),
+    out += printed("  FLD:%03d LEN:%03d VAL:%s\n", static_cast<int16_t>(field->fieldNumber),
              static_cast<int16_t>(field->value.size()), value.c_str());
     position = field->next;
   }
@@ -137,7 +138,7 @@ TEST(ListingDifferential, RecordLinesAndStampsAtTheEdgesOfTheirFields) {
 TEST(ListingDifferential, PositionsTotalsAndFieldLines) {
   for (uint32_t position : EDGE_LONGS) {
     std::string want;
-    formatTo(want, "@%06lx ", position);
+    want += printed("@%06lx ", position);
     EXPECT_EQ(built([&](ListingLine& l) { appendPosition(l, position); }), want);
   }
   for (int16_t a : EDGE_WORDS) {
@@ -145,7 +146,7 @@ TEST(ListingDifferential, PositionsTotalsAndFieldLines) {
     RecordCounts c{w, static_cast<uint16_t>(w + 1), static_cast<uint16_t>(w ^ 0x8000), w,
                    static_cast<uint16_t>(w - 1), static_cast<uint16_t>(~w)};
     std::string want;
-    formatTo(want, "Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
+    want += printed("Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
              static_cast<int16_t>(c.total), static_cast<int16_t>(c.base),
              static_cast<int16_t>(c.key), static_cast<int16_t>(c.free),
              static_cast<int16_t>(c.other), static_cast<int16_t>(c.freeSpace));
@@ -153,7 +154,7 @@ TEST(ListingDifferential, PositionsTotalsAndFieldLines) {
     for (size_t length : {size_t{0}, size_t{5}, static_cast<size_t>(w), size_t{70000}}) {
       std::string value(static_cast<size_t>(w % 300), 'v');
       want.clear();
-      formatTo(want, "  FLD:%03d LEN:%03d VAL:%s\n", static_cast<int16_t>(w),
+      want += printed("  FLD:%03d LEN:%03d VAL:%s\n", static_cast<int16_t>(w),
                static_cast<int16_t>(length), value.c_str());
       EXPECT_EQ(built([&](ListingLine& l) { appendFieldLine(l, w, length, value.c_str()); }),
                 want);
@@ -167,11 +168,11 @@ TEST(ListingDifferential, KeyTextsStopAtTheirNulAndAt200Characters) {
                                     std::string("ab\0cd", 5)};
   for (const std::string& t : texts) {
     std::string want;
-    formatTo(want, " \"%s\"\n", t.c_str());
+    want += printed(" \"%s\"\n", t.c_str());
     EXPECT_EQ(built([&](ListingLine& l) { appendKeyText(l, t.c_str()); }), want) << t.size();
   }
   std::string want;
-  formatTo(want, " \"%s\"\n", static_cast<const char*>(nullptr));
+  want += printed(" \"%s\"\n", static_cast<const char*>(nullptr));
   EXPECT_EQ(built([&](ListingLine& l) { appendKeyText(l, nullptr); }), want);
   // A long text goes out whole behind what the line holds.
   std::string longText(1000, 'x');
@@ -228,13 +229,13 @@ std::optional<std::string> formatterListing(const Bytes& file, const SwitchFlags
     return std::nullopt;
   bool listing = !flags.quiet;
   std::string out;
-  formatTo(out, "Reading....\n \nProcessing Folvex file:%s  Name:%s\nType:%s\n", FAKE_FILE,
+  out += printed("Reading....\n \nProcessing Folvex file:%s  Name:%s\nType:%s\n", FAKE_FILE,
            fh.name(), databaseTypeText(fh.dbType()));
   RecordCounts c;
   size_t at = FIRST_RECORD_OFFSET;
   int ended = 0;
   for (;;) {
-    if (flags.showPositions && listing) formatTo(out, "@%06lx ", static_cast<uint32_t>(at));
+    if (flags.showPositions && listing) out += printed("@%06lx ", static_cast<uint32_t>(at));
     if (at == file.size()) break;
     if (file.size() - at < RECORD_HEADER_SIZE) {
       ended = static_cast<int>(file.size() - at);
@@ -268,7 +269,7 @@ std::optional<std::string> formatterListing(const Bytes& file, const SwitchFlags
       if (fh.dbType() == Calendar)
         formatterCalendarKey(out, body);
       else
-        formatTo(out, " \"%s\"\n", reinterpret_cast<const char*>(text.data()));
+        out += printed(" \"%s\"\n", reinterpret_cast<const char*>(text.data()));
     }
     if (h.kind != Base || !flags.dumpBaseData) continue;
     FakePlatform dumps;
@@ -279,9 +280,9 @@ std::optional<std::string> formatterListing(const Bytes& file, const SwitchFlags
     }
     out += dumps.out();
   }
-  if (ended != 0) formatTo(out, "** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
+  if (ended != 0) out += printed("** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
   if (flags.showPositions && listing) out += "EOF\n";
-  formatTo(out, "Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
+  out += printed("Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
            static_cast<int16_t>(c.total), static_cast<int16_t>(c.base),
            static_cast<int16_t>(c.key), static_cast<int16_t>(c.free),
            static_cast<int16_t>(c.other), static_cast<int16_t>(c.freeSpace));

@@ -12,6 +12,7 @@
 #include "common/platform/platform.h"
 #include "tests/support/name_matching_cases.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -26,7 +27,7 @@ class PlatformLayerTest : public ::testing::Test {
 
   std::unique_ptr<File> openFile(const std::string& name, const Bytes& bytes, OpenMode mode) {
     folder.write(name, bytes);
-    return sys.open(pathOf(name), mode);
+    return fv::test::openFile(sys, pathOf(name), mode);
   }
 
   std::vector<MatchInfo> search(const std::string& pattern) {
@@ -44,8 +45,8 @@ class PlatformLayerTest : public ::testing::Test {
 const Bytes TEN = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
 
 TEST_F(PlatformLayerTest, MissingFileDoesNotOpen) {
-  EXPECT_EQ(sys.open(pathOf("NONE.FVD"), OpenMode::ReadOnly), nullptr);
-  EXPECT_EQ(sys.open(pathOf("NONE.FVD"), OpenMode::ReadWrite), nullptr);
+  EXPECT_EQ(fv::test::openFile(sys, pathOf("NONE.FVD"), OpenMode::ReadOnly), nullptr);
+  EXPECT_EQ(fv::test::openFile(sys, pathOf("NONE.FVD"), OpenMode::ReadWrite), nullptr);
 }
 
 TEST_F(PlatformLayerTest, ReadsGiveTheCountAndZeroAtTheEnd) {
@@ -187,8 +188,8 @@ TEST_F(PlatformLayerTest, ReadOnlyFileMatchesAndOpensForReadingOnly) {
   EXPECT_EQ(matches[0].size, 10u);
   EXPECT_EQ(matches[1].attribute, ATTR_ARCHIVE | ATTR_READ_ONLY);
   EXPECT_EQ(matches[1].size, 3u);
-  EXPECT_EQ(sys.open(matches[1].path, OpenMode::ReadWrite), nullptr);
-  EXPECT_NE(sys.open(matches[1].path, OpenMode::ReadOnly), nullptr);
+  EXPECT_EQ(fv::test::openFile(sys, matches[1].path, OpenMode::ReadWrite), nullptr);
+  EXPECT_NE(fv::test::openFile(sys, matches[1].path, OpenMode::ReadOnly), nullptr);
 }
 
 // Byte order of the names, capitals first, whatever order the folder keeps.

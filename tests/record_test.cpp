@@ -9,6 +9,7 @@
 
 #include "common/format/bytes.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -55,7 +56,7 @@ Bytes headedFile() {
 TEST(WriteFileHeader, RewritesTheHeaderRecordWithOnlyTheTypeChanged) {
   FakePlatform sys;
   sys.addFile("F.FVD", headedFile());
-  std::unique_ptr<File> file = sys.open("F.FVD", OpenMode::ReadWrite);
+  std::unique_ptr<File> file = openFile(sys, "F.FVD", OpenMode::ReadWrite);
   RecordHeader header;
   FileHeader fileHeader;
   ASSERT_TRUE(readFileHeader(*file, header, fileHeader));
@@ -78,7 +79,7 @@ TEST(WriteFileHeader, StopsAtTheFirstStepThatFails) {
   for (const auto& c : cases) {
     FakePlatform sys;
     sys.addFile("F.FVD", headedFile());
-    std::unique_ptr<File> file = sys.open("F.FVD", OpenMode::ReadWrite);
+    std::unique_ptr<File> file = openFile(sys, "F.FVD", OpenMode::ReadWrite);
     RecordHeader header;
     FileHeader fileHeader;
     ASSERT_TRUE(readFileHeader(*file, header, fileHeader));

@@ -18,6 +18,7 @@
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/name_matching_cases.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {
@@ -77,7 +78,7 @@ TEST(Win32Attributes, HiddenAndSystemFilesAreLeftOutReadOnlyOnesListed) {
 TEST(Win32Files, ARefusedSeekCarriesTheSystemsErrorCode) {
   TempFolder folder;
   folder.write("S.FVD", Bytes(10, 1));
-  std::unique_ptr<File> file = hostPlatform().open((folder.path() / "S.FVD").string(),
+  std::unique_ptr<File> file = openFile(hostPlatform(), (folder.path() / "S.FVD").string(),
                                                    OpenMode::ReadWrite);
   ASSERT_NE(file, nullptr);
   struct {

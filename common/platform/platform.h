@@ -114,10 +114,6 @@ class Platform {
   // for writing.
   virtual std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                          OpenError& error) = 0;
-  std::unique_ptr<File> open(const std::string& path, OpenMode mode) {
-    OpenError error = OpenError::None;
-    return openFile(path, mode, error);
-  }
   // Opens for reading and writing a file that a tool made itself beside a
   // user's file (a journal). A symbolic link at path is never followed,
   // and anything but a regular file with one name is refused (NotOwn):

@@ -11,25 +11,6 @@ namespace {
 // A number field no wider than this is made in one piece (see NumberField).
 constexpr size_t SHORT_FIELD = 16;
 
-// PlatformOut's interface over a string.
-class StringOut {
- public:
-  explicit StringOut(std::string& out) : out_(out) {}
-  void put(char c) { out_.push_back(c); }
-  void put(std::string_view text) { out_.append(text); }
-  void fill(char c, size_t count) { out_.append(count, c); }
-
-  char* reserve(size_t n) {
-    size_t used = out_.size();
-    out_.resize(used + n);
-    return out_.data() + used;
-  }
-  void commit(const char* end) { out_.resize(static_cast<size_t>(end - out_.data())); }
-
- private:
-  std::string& out_;
-};
-
 // The digits of a number and its minus sign. Hexadecimal digits come
 // from shifts and decimal ones from a division by the constant 10, which
 // the compiler turns into a multiplication.
@@ -148,12 +129,6 @@ void vprint(Platform& sys, std::string_view format, std::span<const FormatPiece>
             std::span<const FormatArg> args) {
   PlatformOut out(sys);
   formatInto(out, format, pieces, args);
-}
-
-void vformatTo(std::string& out, std::string_view format, std::span<const FormatPiece> pieces,
-               std::span<const FormatArg> args) {
-  StringOut sink(out);
-  formatInto(sink, format, pieces, args);
 }
 
 }  // namespace fv::detail

@@ -235,8 +235,6 @@ FormatArg makeFormatArg(const T& value) {
 // The format text, its pieces and one argument for each piece but the last.
 void vprint(Platform& sys, std::string_view format, std::span<const FormatPiece> pieces,
             std::span<const FormatArg> args);
-void vformatTo(std::string& out, std::string_view format, std::span<const FormatPiece> pieces,
-               std::span<const FormatArg> args);
 
 }  // namespace detail
 
@@ -270,14 +268,6 @@ void print(Platform& sys, FormatString<std::type_identity_t<Args>...> format,
            const Args&... args) {
   const std::array<detail::FormatArg, sizeof...(Args)> packed{detail::makeFormatArg(args)...};
   detail::vprint(sys, format.get(), format.pieces(), packed);
-}
-
-// Appends to out.
-template <class... Args>
-void formatTo(std::string& out, FormatString<std::type_identity_t<Args>...> format,
-              const Args&... args) {
-  const std::array<detail::FormatArg, sizeof...(Args)> packed{detail::makeFormatArg(args)...};
-  detail::vformatTo(out, format.get(), format.pieces(), packed);
 }
 
 }  // namespace fv

@@ -4,13 +4,14 @@
 
 #include "common/format/record_cursor.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/open_file.h"
 
 namespace fv::test {
 
 StreamContents readStream(const Bytes& file) {
   FakePlatform sys;
   sys.addFile("F", file);
-  std::unique_ptr<File> opened = sys.open("F", OpenMode::ReadOnly);
+  std::unique_ptr<File> opened = openFile(sys, "F", OpenMode::ReadOnly);
   RecordCursor cursor(*opened, static_cast<int64_t>(file.size()));
   StreamContents contents;
   for (;;) {
