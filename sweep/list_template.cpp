@@ -82,12 +82,7 @@ void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& heade
     skipBody(ctx, file, header);
     return;
   }
-  {
-    ListingLine line(ctx.sys);
-    startRecordLine(ctx, line, "TEMP:", header);
-    if (ctx.flags.showStamps) printStamp(line, header);
-    line.character('\n');
-  }
+  printRecordLine(ctx, RecordTag::Template, header);
   if (!ctx.flags.dumpTemplates) {
     skipBody(ctx, file, header);
     return;

@@ -35,12 +35,12 @@ void appendPosition(ListingLine& line, uint32_t position) {
   line.commit(p);
 }
 
-void appendRecordLine(ListingLine& line, std::string_view label, const RecordHeader& header) {
-  char* p = putText(line.reserve(RECORD_LINE_MAX), label);
-  bool free = label[0] == 'F';
-  bool other = label[0] == 'O';
-  p = free ? putDecimal(p, header.kind, 4, '0') : putHex(p, static_cast<uint16_t>(header.kind), 4);
-  p = putText(p, other ? " id:" : "  id:");
+void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& header) {
+  constexpr std::string_view LABELS[] = {"FREE:", "BASE:", "KEY: ", "TEMP:", "OTHR:"};
+  char* p = putText(line.reserve(RECORD_LINE_MAX), LABELS[static_cast<size_t>(tag)]);
+  p = tag == RecordTag::Free ? putDecimal(p, header.kind, 4, '0')
+                             : putHex(p, static_cast<uint16_t>(header.kind), 4);
+  p = putText(p, tag == RecordTag::Other ? " id:" : "  id:");
   p = putHex(p, header.id, 4);
   p = putText(p, " len:");
   line.commit(putHex(p, header.length, 4));

@@ -169,10 +169,13 @@ class ListingLine {
 
 // "@pppppp " in front of a record.
 void appendPosition(ListingLine& line, uint32_t position);
-// "FREE:kkkk  id:iiii len:llll" and its likes, with no line end; label is
-// one of "FREE:", "BASE:", "KEY: ", "TEMP:" and "OTHR:". A free record's kind is
-// decimal, the others' hexadecimal; OTHR has one blank less before "id:".
-void appendRecordLine(ListingLine& line, std::string_view label, const RecordHeader& header);
+// The record line of each handler, whatever kind the header names: an
+// OTHR line shows any kind.
+enum class RecordTag { Free, Base, Key, Template, Other };
+// "FREE:kkkk  id:iiii len:llll" and its likes, with no line end. A free
+// record's kind is decimal, the others' hexadecimal; OTHR has one blank
+// less before "id:".
+void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& header);
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
 void printStamp(ListingLine& line, const RecordHeader& header);
 // The key as the KEY line ends with it: ` "text"` and the line end.

@@ -11,14 +11,6 @@
 namespace fv {
 namespace {
 
-// The record's line, with its stamps under -t, in one write.
-void printRecordLine(SweepContext& ctx, std::string_view label, const RecordHeader& header) {
-  ListingLine line(ctx.sys);
-  startRecordLine(ctx, line, label, header);
-  if (ctx.flags.showStamps) printStamp(line, header);
-  line.character('\n');
-}
-
 void dumpContents(SweepContext& ctx, const RecordHeader& header, const uint8_t* buffer) {
   std::span<const uint8_t> body(buffer, header.length);
   switch (dataBodyLayout(ctx.fileHeader.dbType())) {
@@ -61,11 +53,18 @@ int32_t readBody(SweepContext& ctx, File& file, const RecordHeader& header, uint
   return header.length;
 }
 
-void startRecordLine(SweepContext& ctx, ListingLine& line, std::string_view label,
+void startRecordLine(SweepContext& ctx, ListingLine& line, RecordTag tag,
                      const RecordHeader& header) {
   if (ctx.positionPending) appendPosition(line, ctx.position);
   ctx.positionPending = false;
-  appendRecordLine(line, label, header);
+  appendRecordLine(line, tag, header);
+}
+
+void printRecordLine(SweepContext& ctx, RecordTag tag, const RecordHeader& header) {
+  ListingLine line(ctx.sys);
+  startRecordLine(ctx, line, tag, header);
+  if (ctx.flags.showStamps) printStamp(line, header);
+  line.character('\n');
 }
 
 void printPendingPosition(SweepContext& ctx) {
@@ -77,7 +76,7 @@ void printPendingPosition(SweepContext& ctx) {
 
 void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
   if (!ctx.flags.quiet) {
-    printRecordLine(ctx, "FREE:", header);
+    printRecordLine(ctx, RecordTag::Free, header);
   }
   skipBody(ctx, file, header);
 }
@@ -87,7 +86,7 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
     skipBody(ctx, file, header);
     return;
   }
-  printRecordLine(ctx, "BASE:", header);
+  printRecordLine(ctx, RecordTag::Base, header);
   // Without a buffer the contents are left out, as a listing without -b.
   if (!ctx.flags.dumpBaseData || buffer == nullptr) {
     skipBody(ctx, file, header);
@@ -109,7 +108,7 @@ void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, u
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
   ListingLine line(ctx.sys);
   if (!ctx.flags.quiet) {
-    startRecordLine(ctx, line, "KEY: ", header);
+    startRecordLine(ctx, line, RecordTag::Key, header);
     if (ctx.flags.showStamps) printStamp(line, header);
   }
   if (buffer == nullptr) {
@@ -136,7 +135,7 @@ void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, 
   // Kinds of no known use print no stamps.
   if (!ctx.flags.quiet) {
     ListingLine line(ctx.sys);
-    startRecordLine(ctx, line, "OTHR:", header);
+    startRecordLine(ctx, line, RecordTag::Other, header);
     line.character('\n');
   }
   skipBody(ctx, file, header);

@@ -1,10 +1,14 @@
-// The record handlers of the cleaner's walk, one per record kind.
+// The record handlers of the cleaner's walk, one per record kind (the one
+// for template records is in list_template.h).
 //
-// A handler is called with the file positioned at the start of the body and
-// a buffer of length + 1 bytes, or none when it could not be had. On every
-// path it leaves the file right behind the body, at the body start + length,
-// and it never changes the header. It may leave anything in the buffer: the
-// copy step reads the body again from the file.
+// A handler is called with a buffer of length + 1 bytes, or none when it
+// could not be had, and with the body either in the file, which is then
+// positioned at the body's start, or held in memory (ctx.bodyHeld), which
+// it takes from there. A body in the file is left behind on every path:
+// the file is right behind it, at the body start + length. A body held in
+// memory leaves the file where it was. A handler never changes the header
+// and may leave anything in the buffer: the copy step reads the body again
+// from the file.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +27,6 @@ using RecordHandler = void (*)(SweepContext& ctx, File& file, const RecordHeader
 void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
-void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header,
-                        uint8_t* buffer);
 void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer);
 
 // Whether the handler for kind reads the body into its buffer under these
@@ -42,12 +44,12 @@ int32_t readBody(SweepContext& ctx, File& file, const RecordHeader& header, uint
 // Seeks as asked, and says so when the file fails.
 int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin);
 
-// " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
-
 // The record's line as far as its length, behind the position when one is
 // pending; every handler that lists a record starts with it.
-void startRecordLine(SweepContext& ctx, ListingLine& line, std::string_view label,
+void startRecordLine(SweepContext& ctx, ListingLine& line, RecordTag tag,
                      const RecordHeader& header);
+// The record's whole line, with its stamps under -t, in one write.
+void printRecordLine(SweepContext& ctx, RecordTag tag, const RecordHeader& header);
 
 // Prints the pending position, if any, on its own.
 void printPendingPosition(SweepContext& ctx);

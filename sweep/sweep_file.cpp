@@ -7,6 +7,7 @@
 #include "common/format/record_cursor.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
+#include "sweep/list_template.h"
 #include "sweep/listing_line.h"
 #include "sweep/record_handlers.h"
 #include "sweep/resume_compaction.h"

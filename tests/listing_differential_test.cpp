@@ -56,13 +56,13 @@ void formatterRecordLine(std::string& out, int16_t kind, const RecordHeader& h) 
   }
 }
 
-const char* labelOf(int16_t kind) {
+RecordTag tagOf(int16_t kind) {
   switch (kind) {
-    case Free: return "FREE:";
-    case Base: return "BASE:";
-    case Key: return "KEY: ";
-    case Template: return "TEMP:";
-    default: return "OTHR:";
+    case Free: return RecordTag::Free;
+    case Base: return RecordTag::Base;
+    case Key: return RecordTag::Key;
+    case Template: return RecordTag::Template;
+    default: return RecordTag::Other;
   }
 }
 
@@ -119,8 +119,8 @@ TEST(ListingDifferential, RecordLinesAndStampsAtTheEdgesOfTheirFields) {
         if (kind == Free) h.kind = word;
         std::string want;
         formatterRecordLine(want, kind, h);
-        EXPECT_EQ(built([&](ListingLine& l) { appendRecordLine(l, labelOf(kind), h); }), want)
-            << labelOf(kind) << " kind " << h.kind << " id " << id << " len " << h.length;
+        EXPECT_EQ(built([&](ListingLine& l) { appendRecordLine(l, tagOf(kind), h); }), want)
+            << "kind " << h.kind << " id " << id << " len " << h.length;
       }
     }
   }
