@@ -9,19 +9,16 @@
 #include "common/format/builtin_templates.h"
 #include "common/format/compaction_journal.h"
 #include "common/format/dos_date.h"
-#include "common/text/format.h"
 #include "common/format/record.h"
 #include "common/format/record_cursor.h"
 #include "common/format/template_def.h"
+#include "common/platform/retry.h"
+#include "common/text/format.h"
 #include "mend/guarded_block.h"
 #include "mend/template_remains.h"
 
 namespace fv {
 namespace {
-
-// A write that puts things right again is tried more than once: a fault
-// that passes must not leave the file half converted.
-constexpr int RECOVERY_ATTEMPTS = 3;
 
 // The file at hand, as the messages name it.
 struct Conversion {
@@ -151,24 +148,15 @@ bool readRemains(Conversion& c, const StreamWalk& walk, const TemplateRecordImag
   if (walk.lateStarts.empty()) return true;
   int64_t from = walk.lateStarts.front();
   std::vector<uint8_t> last(static_cast<size_t>(walk.length - from));
-  if (c.file.seek(from, SeekOrigin::Start) != from ||
-      c.file.read(last.data(), static_cast<uint32_t>(last.size())) !=
-          static_cast<int32_t>(last.size()))
-    return false;
+  if (!readAt(c.file, from, last.data(), static_cast<uint32_t>(last.size()))) return false;
   remains = findTemplateRemains(record, last, from, walk.lateStarts);
   return true;
-}
-
-bool writeWhole(File& file, std::span<const uint8_t> bytes) {
-  return file.write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-         static_cast<int32_t>(bytes.size());
 }
 
 // A failed conversion leaves the file at its former length, whatever of
 // the new record got there, on the disk too.
 void cutBack(Conversion& c) {
-  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS; ++attempt)
-    if (c.file.cut(c.formerLength) && c.file.sync()) return;
+  retryRecovery([&] { return c.file.cut(c.formerLength) && c.file.sync(); }, [] {});
 }
 
 // The record goes on the disk before the header names the new type, so
@@ -180,7 +168,8 @@ bool writeTemplateRecord(Conversion& c, const RecordHeader& header, std::span<co
     return false;
   }
   c.formerLength = static_cast<uint32_t>(end);
-  bool written = writeRecordHeader(c.file, header) && writeWhole(c.file, body) && c.file.sync();
+  bool written = writeRecordHeader(c.file, header) &&
+                 writeAll(c.file, body.data(), static_cast<uint32_t>(body.size())) && c.file.sync();
   if (!written) {
     report(c, "\nERROR: unable to write template structure.\n");
     cutBack(c);
@@ -258,12 +247,8 @@ bool writeHeaderRecord(Conversion& c, DbType dbType) {
 // goes back, and the new record goes again, so that the file is as it was
 // and never a template database without its template.
 void undoConversion(Conversion& c) {
-  for (int attempt = 0; attempt < RECOVERY_ATTEMPTS; ++attempt) {
-    if (writeHeaderRecord(c, c.fileHeader.dbType())) {
-      cutBack(c);
-      return;
-    }
-  }
+  if (retryRecovery([&] { return writeHeaderRecord(c, c.fileHeader.dbType()); }, [] {}))
+    cutBack(c);
 }
 
 // True when the file has been converted; the caller tells it once the

@@ -3,8 +3,8 @@
 // then marked a user-defined template database.
 #pragma once
 
-#include "common/platform/platform.h"
 #include "common/format/record.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "common/text/format.h"
 #include "common/platform/platform.h"
+#include "common/text/format.h"
 
 namespace fv {
 

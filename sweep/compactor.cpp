@@ -4,23 +4,18 @@
 #include <array>
 #include <functional>
 
+#include "common/platform/retry.h"
 #include "common/text/format.h"
 
 namespace fv {
 namespace {
 
 constexpr uint32_t FREE_BODY_MAX = 0xFFFF;
-// A recovery write is tried again: a fault that passes must not cost a record.
-constexpr int RECOVERY_ATTEMPTS = 3;
 // Large enough that its write goes straight to the file, past the file's
 // own buffer; a run, and so any single record, fits in it.
 constexpr uint32_t BATCH_SIZE = 256 * 1024;
 // Without the batch a record moves through this much memory at a time.
 constexpr uint32_t PIECE_SIZE = 4096;
-
-bool wholeWrite(File& file, const uint8_t* data, uint32_t n) {
-  return n == 0 || file.write(data, n) == static_cast<int32_t>(n);
-}
 
 }  // namespace
 
@@ -151,7 +146,7 @@ bool Compactor::readIntoBatch(uint32_t length, uint32_t lastSize) {
   if (batchFill_ + length > BATCH_SIZE || heldCount_ == HELD_RUNS_MAX) writeBatch();
   if (!moving_) return false;
   if (!seekTo(runStart_) ||
-      file_.read(batch_ + batchFill_, length) != static_cast<int32_t>(length)) {
+      !readExactly(file_, batch_ + batchFill_, length)) {
     fail("read", runStart_);
     stopMoving(batchStart());
     return false;
@@ -164,7 +159,7 @@ bool Compactor::readIntoBatch(uint32_t length, uint32_t lastSize) {
 void Compactor::writeBatch() {
   if (!moving_ || batchFill_ == 0) return;
   if (!guardWrite(batchStart(), writePosition_ + batchFill_)) return;
-  if (!seekTo(writePosition_) || !wholeWrite(file_, batch_, batchFill_)) {
+  if (!seekTo(writePosition_) || !writeAll(file_, batch_, batchFill_)) {
     fail("write", writePosition_);
     if (putBackBatch())
       stopMoving(batchStart());
@@ -191,12 +186,12 @@ bool Compactor::moveInPieces(uint32_t length) {
   std::array<uint8_t, PIECE_SIZE> piece{};
   for (uint32_t done = 0; done < length;) {
     uint32_t n = std::min(PIECE_SIZE, length - done);
-    if (!seekTo(runStart_ + done) || file_.read(piece.data(), n) != static_cast<int32_t>(n)) {
+    if (!seekTo(runStart_ + done) || !readExactly(file_, piece.data(), n)) {
       fail("read", runStart_ + done);
       stopWithJournal();
       return false;
     }
-    if (!seekTo(writePosition_ + done) || !wholeWrite(file_, piece.data(), n)) {
+    if (!seekTo(writePosition_ + done) || !writeAll(file_, piece.data(), n)) {
       fail("write", writePosition_ + done);
       stopWithJournal();
       return false;
@@ -227,7 +222,7 @@ bool Compactor::putBackBatch() {
     const HeldRun& run = held_[i];
     if (run.start >= reached) break;
     bool restored = retry("putting back the records", run.start, [&] {
-      return seekTo(run.start) && wholeWrite(file_, bytes, run.length);
+      return seekTo(run.start) && writeAll(file_, bytes, run.length);
     });
     if (!restored) return false;
     uint32_t runEnd = run.start + run.length;
@@ -278,13 +273,11 @@ bool Compactor::seekTo(uint32_t position) {
 }
 
 bool Compactor::retry(const char* step, uint32_t position, const std::function<bool()>& attempt) {
-  for (int n = 0; n < RECOVERY_ATTEMPTS; ++n) {
-    if (attempt()) return true;
+  return retryRecovery(attempt, [&] {
     if (error_ == 0) error_ = file_.lastError();
     print(sys_, "** %s failed at %06lx - error code:%d **\n", step, position,
           static_cast<int16_t>(file_.lastError()));
-  }
-  return false;
+  });
 }
 
 void Compactor::fail(const char* operation, uint32_t position) {

@@ -32,8 +32,8 @@
 #include <string>
 
 #include "common/format/compaction_journal.h"
-#include "common/platform/platform.h"
 #include "common/format/record.h"
+#include "common/platform/platform.h"
 #include "sweep/write_guard.h"
 
 namespace fv {

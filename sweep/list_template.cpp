@@ -1,7 +1,7 @@
 #include "sweep/list_template.h"
 
-#include "common/text/format.h"
 #include "common/format/template_def.h"
+#include "common/text/format.h"
 #include "sweep/listing_line.h"
 #include "sweep/record_handlers.h"
 

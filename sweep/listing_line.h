@@ -16,9 +16,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/format/record.h"
 #include "common/platform/platform.h"
 #include "common/text/platform_out.h"
-#include "common/format/record.h"
 
 namespace fv {
 

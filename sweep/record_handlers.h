@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/platform/platform.h"
 #include "common/format/record.h"
+#include "common/platform/platform.h"
 #include "sweep/listing_line.h"
 #include "sweep/sweep_context.h"
 

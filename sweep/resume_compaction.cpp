@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/format/compaction_journal.h"
-#include "common/text/format.h"
 #include "common/format/record.h"
 #include "common/format/record_cursor.h"
 #include "common/platform/wildcard.h"
+#include "common/text/format.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "common/text/format.h"
 #include "common/format/record.h"
 #include "common/format/record_cursor.h"
+#include "common/text/format.h"
 #include "sweep/compactor.h"
 #include "sweep/interruption.h"
 #include "sweep/list_template.h"

@@ -1,7 +1,7 @@
 #include "sweep/write_guard.h"
 
-#include "common/text/format.h"
 #include "common/platform/wildcard.h"
+#include "common/text/format.h"
 
 namespace fv {
 

@@ -16,11 +16,11 @@
 #include "tests/support/buffered_platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run.h"
-#include "tests/support/forwarding_platform.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/forwarding_platform.h"
+#include "tests/support/open_file.h"
 #include "tests/support/stream_contents.h"
 #include "tests/support/sweep_again.h"
-#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "common/format/compaction_journal.h"
 #include "tests/support/compaction_layouts.h"
 #include "tests/support/fake_run.h"
+#include "tests/support/open_file.h"
 #include "tests/support/stream_contents.h"
 #include "tests/support/sweep_again.h"
-#include "tests/support/open_file.h"
 
 namespace fv::test {
 namespace {

@@ -15,8 +15,8 @@
 #include "mend/mend_command.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fake_run.h"
-#include "tests/support/forwarding_platform.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/forwarding_platform.h"
 
 namespace fv::test {
 namespace {

@@ -11,8 +11,8 @@
 #include "common/platform/wildcard.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/run_tool.h"
 #include "tests/support/open_file.h"
+#include "tests/support/run_tool.h"
 
 namespace fv::test {
 namespace {

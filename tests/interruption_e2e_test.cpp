@@ -22,8 +22,8 @@
 #include "common/format/record.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
-#include "tests/support/stream_contents.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/stream_contents.h"
 
 namespace fv::test {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "common/platform/platform.h"
 #include "tests/support/name_matching_cases.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/open_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

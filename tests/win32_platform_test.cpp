@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/platform.h"
 #include "common/format/record.h"
+#include "common/platform/platform.h"
 #include "sweep/sweep_command.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/forwarding_platform.h"
 #include "tests/support/name_matching_cases.h"
-#include "tests/support/temp_folder.h"
 #include "tests/support/open_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace fv::test {
 namespace {

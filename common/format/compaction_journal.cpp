@@ -39,16 +39,6 @@ bool eachPiece(uint32_t savedLength, Step step) {
   return true;
 }
 
-bool readAt(File& file, int64_t position, uint8_t* into, uint32_t n) {
-  return file.seek(position, SeekOrigin::Start) == position &&
-         file.read(into, n) == static_cast<int32_t>(n);
-}
-
-bool writeAt(File& file, int64_t position, const uint8_t* data, uint32_t n) {
-  return file.seek(position, SeekOrigin::Start) == position &&
-         file.write(data, n) == static_cast<int32_t>(n);
-}
-
 Head encodeHead(const Checkpoint& c) {
   Head head{};
   std::copy(MAGIC.begin(), MAGIC.end(), head.begin() + CP_MAGIC);

@@ -32,21 +32,19 @@ int readRecordHeader(File& file, RecordHeader& header) {
 bool writeRecordHeader(File& file, const RecordHeader& header) {
   std::array<uint8_t, RECORD_HEADER_SIZE> bytes{};
   encodeRecordHeader(header, bytes);
-  return file.write(bytes.data(), RECORD_HEADER_SIZE) == static_cast<int32_t>(RECORD_HEADER_SIZE);
+  return writeAll(file, bytes.data(), RECORD_HEADER_SIZE);
 }
 
 bool readFileHeader(File& file, RecordHeader& header, FileHeader& fileHeader) {
   if (readRecordHeader(file, header) != static_cast<int>(RECORD_HEADER_SIZE)) return false;
   if (header.kind != Header || header.length != FILE_HEADER_SIZE) return false;
-  if (file.read(fileHeader.bytes.data(), FILE_HEADER_SIZE) != static_cast<int32_t>(FILE_HEADER_SIZE))
-    return false;
+  if (!readExactly(file, fileHeader.bytes.data(), FILE_HEADER_SIZE)) return false;
   return fileHeader.version() == FILE_VERSION;
 }
 
 bool writeFileHeader(File& file, const RecordHeader& header, const FileHeader& fileHeader) {
   return file.seek(0, SeekOrigin::Start) == 0 && writeRecordHeader(file, header) &&
-         file.write(fileHeader.bytes.data(), FILE_HEADER_SIZE) ==
-             static_cast<int32_t>(FILE_HEADER_SIZE);
+         writeAll(file, fileHeader.bytes.data(), FILE_HEADER_SIZE);
 }
 
 const char* databaseTypeText(DbType dbType) {

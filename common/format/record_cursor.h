@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <span>
 
-#include "common/platform/platform.h"
 #include "common/format/record.h"
+#include "common/platform/platform.h"
 
 namespace fv {
 

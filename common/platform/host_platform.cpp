@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "common/platform/buffered_file.h"
 #include "common/format/dos_date.h"
+#include "common/platform/buffered_file.h"
 
 namespace fv {
 

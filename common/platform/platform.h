@@ -76,6 +76,22 @@ class File {
   virtual std::span<const uint8_t> bytesHeld() { return {}; }
 };
 
+// Whole reads and writes, which is what every caller of a file wants: a
+// count short of n is a failure to them, whether the end of the file or
+// the system cut it short. The same at a position, seeking first.
+inline bool readExactly(File& file, uint8_t* into, uint32_t n) {
+  return file.read(into, n) == static_cast<int32_t>(n);
+}
+inline bool writeAll(File& file, const uint8_t* data, uint32_t n) {
+  return n == 0 || file.write(data, n) == static_cast<int32_t>(n);
+}
+inline bool readAt(File& file, int64_t position, uint8_t* into, uint32_t n) {
+  return file.seek(position, SeekOrigin::Start) == position && readExactly(file, into, n);
+}
+inline bool writeAt(File& file, int64_t position, const uint8_t* data, uint32_t n) {
+  return file.seek(position, SeekOrigin::Start) == position && writeAll(file, data, n);
+}
+
 // What the directory search reports of one matching file.
 struct MatchInfo {
   uint8_t attribute = 0;
