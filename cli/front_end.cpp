@@ -9,7 +9,9 @@
 namespace fv {
 namespace {
 
-// The last word that is not a switch names the files.
+// Every word goes through parseArgument, which sets the switches' flags
+// and says what is wrong with a word; word 1, the only one that can name
+// the files, gives the pattern, or none is given.
 const char* findPattern(Platform& sys, const ToolFrontEnd& tool, int argc,
                         const char* const* argv) {
   const char* pattern = nullptr;

@@ -34,16 +34,16 @@ bool StandardOutputSink::conclude() {
   return sys_.outFailure() == OutputFailure::None;
 }
 
-// A file may take fewer bytes than it was given; the rest goes again.
+// A write that puts down fewer bytes than it was given has failed (the
+// platform's layers already go on until the system takes all of them).
 bool FileSink::emit(std::string_view bytes) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   size_t left = bytes.size();
   while (left > 0) {
     uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(left, INT32_MAX));
-    int32_t written = file_.write(data, chunk);
-    if (written <= 0) return false;
-    data += written;
-    left -= static_cast<size_t>(written);
+    if (!writeAll(file_, data, chunk)) return false;
+    data += chunk;
+    left -= chunk;
   }
   return true;
 }

@@ -135,6 +135,13 @@ class PosixFile final : public File {
 // Holds the whole file: a write lock when it is open for writing, a read
 // lock otherwise. Only a lock that another process holds refuses the file;
 // a file system without locks leaves it unheld.
+//
+// The catch of fcntl locks: they belong to the process and the file, not
+// to the descriptor, so closing any descriptor of the file, opened through
+// any name, drops every lock this process holds on it. A tool therefore
+// opens a database once while it works on it and never a second time
+// (the journal and the exporter's output are other files; sameFile looks
+// with stat and opens nothing).
 OpenError holdFile(int fd, OpenMode mode) {
   struct flock lock {};
   lock.l_type = mode == OpenMode::ReadWrite ? F_WRLCK : F_RDLCK;
