@@ -239,14 +239,16 @@ struct SinkFile {
   }
 };
 
-TEST(FileSink, AShortWriteIsFollowedByTheRest) {
+// A write that put down part of its bytes failed: the platform's layers
+// go on by themselves until the system takes all of them or fails.
+TEST(FileSink, AWriteThatPutsDownPartOfItsBytesFailsTheFinish) {
   SinkFile out;
   out.sys.failNth(FileOp::Write, 1);
   out.sys.setShortWriteBytes(5);
   FileSink sink(*out.file);
   sink.write("0123456789");
-  EXPECT_TRUE(sink.finish());
-  EXPECT_EQ(out.contents(), "0123456789");
+  EXPECT_FALSE(sink.finish());
+  EXPECT_EQ(out.sys.countOf(FileOp::Write), 1);
 }
 
 TEST(FileSink, AFailedWriteFailsTheFinishAndDropsTheRest) {
