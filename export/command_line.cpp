@@ -150,7 +150,7 @@ std::string setByteOrderMark(ExportOptions& options, std::string_view) {
 }
 
 std::string setQuiet(ExportOptions& options, std::string_view) {
-  options.quiet = true;
+  options.summaries = false;
   return {};
 }
 

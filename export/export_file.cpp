@@ -30,7 +30,7 @@ struct Walk {
 
 // The body of the record whose header the cursor has just read; as much of
 // it as the file holds when the end cuts it short.
-std::span<const uint8_t> readBody(Walk& w, const RecordCursor& cursor) {
+std::span<const uint8_t> bodyFromFile(Walk& w, const RecordCursor& cursor) {
   uint32_t want = cursor.header().length;
   int64_t left = w.length - cursor.bodyStart();
   if (left < want) want = static_cast<uint32_t>(left);
@@ -84,7 +84,7 @@ const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
 std::optional<Form> templateAt(Walk& w, uint32_t offset) {
   RecordCursor cursor(w.file, w.length, offset);
   if (cursor.next() != StreamStep::Record) return std::nullopt;
-  std::span<const uint8_t> body = readBody(w, cursor);
+  std::span<const uint8_t> body = bodyFromFile(w, cursor);
   if (const BuiltinTemplate* builtin = builtinWritten(body)) return formFromLayout(builtin->layout);
   ParsedTemplate parsed;
   ParseResult result = parseTemplateDef(w.sys, body, parsed);
@@ -202,7 +202,7 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
       w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
     bool wanted = r.damaged ? w.options.include.damaged : included(w.options.include, r.kind);
     if (!wanted) continue;
-    describeBody(w, out, binder, r, held ? cursor.body() : readBody(w, cursor), bound, counts);
+    describeBody(w, out, binder, r, held ? cursor.body() : bodyFromFile(w, cursor), bound, counts);
     if (!held) cursor.fileIsAtNextRecord();
     if (!r.stamp) ++counts.badStamps;
     ++counts.exported;
@@ -217,7 +217,7 @@ void sayCounts(Walk& w, const Counts& c) {
   if (c.badStamps > 0)
     w.messages.warn(w.match.name, std::to_string(c.badStamps) +
                                       " records have no valid date and time; their stamps are null");
-  if (!w.options.quiet) w.messages.say(w.match.name, std::to_string(c.exported) + " records exported");
+  if (w.options.summaries) w.messages.say(w.match.name, std::to_string(c.exported) + " records exported");
 }
 
 bool openDatabase(Walk& w) {
