@@ -21,7 +21,7 @@ std::string describe(const ExportOptions& o) {
   for (const ColumnChoice& c : o.columns) text << (c.id != 0 ? "#" + std::to_string(c.id) : c.name) << "|";
   text << " include=" << o.include.keys << o.include.free << o.include.other << o.include.damaged
        << " strict=" << o.strict << " header=" << o.header << " delimiter=" << o.delimiter
-       << " bom=" << o.byteOrderMark << " quiet=" << o.quiet << " files=";
+       << " bom=" << o.byteOrderMark << " summaries=" << o.summaries << " files=";
   for (const std::string& f : o.files) text << f << "|";
   return text.str();
 }
@@ -56,7 +56,7 @@ TEST(ExportCommandLine, TakesOptionsInEveryUsualSpelling) {
       // A value is taken from the next word whatever it looks like.
       {{"-o", "-q", "A"}, expected({"A"}, [](auto& o) { o.outputPath = "-q"; })},
       {{"-qfcsv", "A"}, expected({"A"}, [](auto& o) {
-         o.quiet = true;
+         o.summaries = false;
          o.format = OutputFormat::Csv;
        })},
       {{"-e", "cp850", "A"}, expected({"A"}, [](auto& o) { o.encoding = CodePage::Cp850; })},
@@ -87,7 +87,7 @@ TEST(ExportCommandLine, TakesOptionsInEveryUsualSpelling) {
       {{"--strict", "--list-fields", "--quiet", "A"}, expected({"A"}, [](auto& o) {
          o.strict = true;
          o.listFields = true;
-         o.quiet = true;
+         o.summaries = false;
        })},
       // "--" ends the options; "-" alone is a name.
       {{"--", "-o", "--help", "A"}, expected({"-o", "--help", "A"}, nothing)},
