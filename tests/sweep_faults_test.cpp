@@ -2,6 +2,8 @@
 // no record is lost, the file stays a record stream and the failure is said.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/format/record.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
@@ -21,6 +23,15 @@ Bytes fileOf(std::initializer_list<RecordSpec> records) {
   return w.bytes();
 }
 
+// All that the cleaner prints without -s for a file made by fileOf: the
+// lines of the file, then `rest`.
+std::string quietOutput(const std::string& rest) {
+  return "Reading....\n \nProcessing Folvex file:F.FVD  Name:FAULTS\nType:FREE FORM FOLVEX\n" + rest;
+}
+
+const std::string TOTALS_AFBC =
+    "Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n";
+
 void expectKept(const Bytes& file, const std::vector<RecordSpec>& kept) {
   StreamContents stream = readStream(file);
   EXPECT_TRUE(stream.endsCleanly);
@@ -33,10 +44,9 @@ TEST(SweepFaults, FailedWriteStopsCompactionAndKeepsEveryRecord) {
       sys.setShortWriteBytes(shortBytes);
       sys.failNthOf(FAKE_FILE, FileOp::Write, 1);  // B and C, which move together at the end
     });
-    EXPECT_NE(s.out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
-                         "** write failed at 000048 - error code:5; compaction stopped **\n"
-                         "** File not compressed: compaction stopped at 000068 **\n"),
-              std::string::npos) << s.out;
+    EXPECT_EQ(s.out, quietOutput(TOTALS_AFBC +
+                                 "** write failed at 000048 - error code:5; compaction stopped **\n"
+                                 "** File not compressed: compaction stopped at 000068 **\n"));
     EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
     expectKept(s.file(), {A, B, C});
   }
@@ -52,7 +62,9 @@ TEST(SweepFaults, RecordOverwrittenByAFailedMoveIsPutBack) {
     sys.setShortWriteBytes(30);  // past the 16 bytes of the gap
     sys.failNthOf(FAKE_FILE, FileOp::Write, 1);
   });
-  EXPECT_NE(s.out.find("** write failed at 000030"), std::string::npos) << s.out;
+  EXPECT_EQ(s.out, quietOutput("Total Records: 2  Base: 1  Key: 0  Free: 1  Other: 0  Free Space: 4\n"
+                               "** write failed at 000030 - error code:5; compaction stopped **\n"
+                               "** File not compressed: compaction stopped at 000040 **\n"));
   EXPECT_EQ(s.file().size(), before.size());
   expectKept(s.file(), {big});
 }
@@ -68,9 +80,9 @@ TEST(SweepFaults, ShortBatchWritePutsBackEveryRunItReached) {
     sys.setShortWriteBytes(60);  // from 000030 over A at 000040 and the record at 000058
     sys.failNthOf(FAKE_FILE, FileOp::Write, 1);
   });
-  EXPECT_NE(s.out.find("** write failed at 000030 - error code:5; compaction stopped **\n"
-                       "** File not compressed: compaction stopped at 000040 **\n"),
-            std::string::npos) << s.out;
+  EXPECT_EQ(s.out, quietOutput("Total Records: 5  Base: 3  Key: 0  Free: 1  Other: 1  Free Space: 4\n"
+                               "** write failed at 000030 - error code:5; compaction stopped **\n"
+                               "** File not compressed: compaction stopped at 000040 **\n"));
   EXPECT_EQ(s.file().size(), before.size());
   expectKept(s.file(), {A, B, C});
   StreamContents stream = readStream(s.file());
@@ -83,10 +95,9 @@ TEST(SweepFaults, ShortBatchWritePutsBackEveryRunItReached) {
 TEST(SweepFaults, FailedHeaderReadKeepsTheRestOfTheFile) {
   FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {},
                           [](FakePlatform& sys) { sys.failNth(FileOp::Read, 6); });  // C's header
-  EXPECT_NE(s.out.find("** WARNING: -1 bytes not read **\n"
-                       "Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
-                       "** File not compressed: compaction stopped at 000079 **\n"),
-            std::string::npos) << s.out;
+  EXPECT_EQ(s.out, quietOutput("** WARNING: -1 bytes not read **\n"
+                               "Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                               "** File not compressed: compaction stopped at 000079 **\n"));
   EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
   expectKept(s.file(), {A, B, C});
   // B moved down, the gap behind it became free space.
@@ -97,10 +108,9 @@ TEST(SweepFaults, FailedRunReadLeavesTheRecordsInPlace) {
   FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {}, [](FakePlatform& sys) {
     sys.failNth(FileOp::Read, 7);  // B and C, read again to be moved together
   });
-  EXPECT_NE(s.out.find("** read failed at 000068 - error code:5; compaction stopped **\n"),
-            std::string::npos) << s.out;
-  EXPECT_NE(s.out.find("Total Records: 4  Base: 3  Key: 0  Free: 1  Other: 0  Free Space: 20\n"),
-            std::string::npos);
+  // Nothing had been written: the file is as it was, and no more is said.
+  EXPECT_EQ(s.out, quietOutput(TOTALS_AFBC +
+                               "** read failed at 000068 - error code:5; compaction stopped **\n"));
   EXPECT_EQ(s.file().size(), fileOf({A, F, B, C}).size());
   expectKept(s.file(), {A, B, C});
   // Behind the free space, where they were.
@@ -124,8 +134,9 @@ TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
 
   FakeRun s = sweepOnFake({{FAKE_FILE, w.bytes()}}, {},
                           [](FakePlatform& sys) { sys.failNthOf(FAKE_FILE, FileOp::Write, 2); });
-  EXPECT_NE(s.out.find("** write failed at 03A9E0 - error code:5; compaction stopped **\n"),
-            std::string::npos) << s.out;
+  EXPECT_EQ(s.out, quietOutput("Total Records: 6  Base: 5  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                               "** write failed at 03A9E0 - error code:5; compaction stopped **\n"
+                               "** File not compressed: compaction stopped at 03AA00 **\n"));
   expectKept(s.file(), large);
   StreamContents stream = readStream(s.file());
   ASSERT_EQ(stream.records.size(), 6u);
@@ -136,20 +147,19 @@ TEST(SweepFaults, LargeRecordsMoveInSeveralRunsAndAFailureKeepsTheMovedOnes) {
 TEST(SweepFaults, FailedCutTurnsTheTailIntoFreeRecords) {
   FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {},
                           [](FakePlatform& sys) { sys.failEvery(FileOp::Cut); });
-  EXPECT_NE(s.out.find("** cutting the file failed at 00006C - error code:5 **\n"
-                       "** cutting the file failed at 00006C - error code:5 **\n"
-                       "** cutting the file failed at 00006C - error code:5 **\n"),
-            std::string::npos) << s.out;
-  EXPECT_EQ(s.out.find("File compressed"), std::string::npos);
+  EXPECT_EQ(s.out, quietOutput(TOTALS_AFBC +
+                               "** cutting the file failed at 00006C - error code:5 **\n"
+                               "** cutting the file failed at 00006C - error code:5 **\n"
+                               "** cutting the file failed at 00006C - error code:5 **\n"));
   expectKept(s.file(), {A, B, C});
 }
 
 TEST(SweepFaults, PassingFailuresOfTheCutAreTriedAgain) {
   FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({A, F, B, C})}}, {},
                           [](FakePlatform& sys) { sys.failNth(FileOp::Cut, 1); });
-  EXPECT_NE(s.out.find("** cutting the file failed at 00006C - error code:5 **\n"
-                       "File compressed: 32 bytes saved\n"),
-            std::string::npos) << s.out;
+  EXPECT_EQ(s.out, quietOutput(TOTALS_AFBC +
+                               "** cutting the file failed at 00006C - error code:5 **\n"
+                               "File compressed: 32 bytes saved\n"));
   EXPECT_EQ(s.file(), fileOf({A, B, C}));
 }
 
@@ -161,9 +171,9 @@ TEST(SweepFaults, RecordsMoveWithoutMemory) {
   const RecordSpec key{Key, textBytes("KEY"), 8};
   FakeRun s = sweepOnFake({{FAKE_FILE, fileOf({F, large, key, F})}}, {},
                           [](FakePlatform& sys) { sys.setHeapLimit(0); });
-  EXPECT_NE(s.out.find(" ** no memory available for key for id:0008**\n"), std::string::npos)
-      << s.out;
-  EXPECT_NE(s.out.find("File compressed: 64 bytes saved\n"), std::string::npos) << s.out;
+  EXPECT_EQ(s.out, quietOutput(" ** no memory available for key for id:0008**\n"
+                               "Total Records: 4  Base: 1  Key: 1  Free: 2  Other: 0  Free Space: 40\n"
+                               "File compressed: 64 bytes saved\n"));
   EXPECT_EQ(s.file(), fileOf({large, key}));
 }
 
@@ -185,8 +195,10 @@ TEST(SweepFaults, ACompactionThatOnlyCutsIsSynced) {
   EXPECT_EQ(run.changes[1].op, FileOp::Sync);
   FakeRun failed = sweepOnFake({{FAKE_FILE, before}}, {},
                                [](FakePlatform& sys) { sys.failNthOf(FAKE_FILE, FileOp::Sync, 1); });
-  EXPECT_TRUE(failed.out.ends_with("** syncing the file failed - error code:5 **\n"
-                                   "File compressed: 32 bytes saved\n")) << failed.out;
+  EXPECT_EQ(failed.out,
+            quietOutput("Total Records: 3  Base: 2  Key: 0  Free: 1  Other: 0  Free Space: 20\n"
+                        "** syncing the file failed - error code:5 **\n"
+                        "File compressed: 32 bytes saved\n"));
   EXPECT_EQ(failed.file(), fileOf({A, B}));
 }
 
