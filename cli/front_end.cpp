@@ -1,13 +1,15 @@
 #include "cli/front_end.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "common/platform/find_match.h"
 #include "common/text/format.h"
 
 namespace fv {
 namespace {
+
+constexpr uint8_t NORMAL_FILES = 0;
 
 // Every word goes through parseArgument, which sets the switches' flags
 // and says what is wrong with a word; word 1, the only one that can name
@@ -57,16 +59,17 @@ int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* c
   }
   if (tool.defaultExtension != nullptr && pattern.find('.') == std::string::npos)
     pattern += tool.defaultExtension;
-  std::unique_ptr<DirSearch> search = sys.search(pattern);
+  // After a stop the search still runs to its end, touching no file, so
+  // that it ends and the next search starts afresh.
   MatchInfo match;
-  while (search->findNextMatch(match)) {
+  int stop = 0;
+  while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) {
+    if (stop != 0) continue;
     FileEnd end = tool.handleFile(match);
-    if (int stop = sys.stopRequested(); stop != 0) {
-      if (end == FileEnd::Finished) tool.sayStopped(match);
-      return stop;
-    }
+    stop = sys.stopRequested();
+    if (stop != 0 && end == FileEnd::Finished) tool.sayStopped(match);
   }
-  return 0;
+  return stop;
 }
 
 }  // namespace fv

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/find_match.h"
 #include "export/command_line.h"
 #include "export/csv_record_writer.h"
 #include "export/export_file.h"
@@ -15,6 +16,8 @@
 
 namespace fv {
 namespace {
+
+constexpr uint8_t NORMAL_FILES = 0;
 
 std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink) {
   if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
@@ -33,10 +36,9 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
 std::vector<MatchInfo> matchFiles(Platform& sys, const ExportOptions& o, Messages& messages) {
   std::vector<MatchInfo> files;
   for (const std::string& pattern : o.files) {
-    std::unique_ptr<DirSearch> search = sys.search(pattern);
     MatchInfo match;
     size_t before = files.size();
-    while (search->findNextMatch(match)) files.push_back(match);
+    while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) files.push_back(match);
     if (files.size() == before) messages.fail(pattern, "no such file");
   }
   return files;

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/format/record.h"
+#include "common/platform/find_match.h"
 #include "common/platform/wildcard.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixture_writer.h"
@@ -52,9 +52,8 @@ TEST(WildcardMatch, PatternFolder) {
 
 std::vector<std::string> matchesOf(Platform& sys, const std::string& pattern) {
   std::vector<std::string> names;
-  std::unique_ptr<DirSearch> search = sys.search(pattern);
   MatchInfo match;
-  while (search->findNextMatch(match)) names.push_back(match.name + "=" + match.path);
+  while (findNextMatch(sys, pattern, 0, match) == 1) names.push_back(match.name + "=" + match.path);
   return names;
 }
 
@@ -71,6 +70,7 @@ TEST(HostSearch, RegularVisibleFilesInNameOrder) {
   EXPECT_EQ(matchesOf(hostPlatform(), base + "*.fvd"),
             (std::vector<std::string>{"A.FVD=" + base + "A.FVD", "b.fvd=" + base + "b.fvd",
                                       "c.FVD=" + base + "c.FVD"}));
+  // The search starts again after it has reported its end.
   EXPECT_EQ(matchesOf(hostPlatform(), base + "a.fvd").size(), 1u);
   EXPECT_TRUE(matchesOf(hostPlatform(), base + "none*.fvd").empty());
   EXPECT_TRUE(matchesOf(hostPlatform(), base + "missing/*.fvd").empty());
@@ -81,12 +81,11 @@ TEST(HostSearch, ReportsSizeAndReadOnlyAttribute) {
   folder.write("RO.FVD", Bytes(123, 0));
   std::filesystem::permissions(folder.path() / "RO.FVD", std::filesystem::perms::owner_write,
                                std::filesystem::perm_options::remove);
-  std::unique_ptr<DirSearch> search = hostPlatform().search(folder.path().string() + "/*.*");
   MatchInfo match;
-  ASSERT_TRUE(search->findNextMatch(match));
+  ASSERT_EQ(findNextMatch(hostPlatform(), folder.path().string() + "/*.*", 0, match), 1);
   EXPECT_EQ(match.size, 123u);
   EXPECT_EQ(match.attribute & 0x01, 0x01);
-  EXPECT_FALSE(search->findNextMatch(match));
+  EXPECT_EQ(findNextMatch(hostPlatform(), folder.path().string() + "/*.*", 0, match), 0);
   // Read-only holds even for the superuser: opening it for writing fails.
   EXPECT_EQ(openFile(hostPlatform(), match.path, OpenMode::ReadWrite), nullptr);
   EXPECT_NE(openFile(hostPlatform(), match.path, OpenMode::ReadOnly), nullptr);

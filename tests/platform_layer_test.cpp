@@ -5,10 +5,10 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/platform/find_match.h"
 #include "common/platform/platform.h"
 #include "tests/support/name_matching_cases.h"
 #include "tests/support/open_file.h"
@@ -32,9 +32,8 @@ class PlatformLayerTest : public ::testing::Test {
 
   std::vector<MatchInfo> search(const std::string& pattern) {
     std::vector<MatchInfo> matches;
-    std::unique_ptr<DirSearch> found = sys.search(pathOf(pattern));
     MatchInfo match;
-    while (found->findNextMatch(match)) matches.push_back(match);
+    while (findNextMatch(sys, pathOf(pattern), 0, match) == 1) matches.push_back(match);
     return matches;
   }
 
@@ -237,8 +236,7 @@ TEST_F(PlatformLayerTest, NamesAreMatchedByTheOldRules) {
     MatchInfo match;
     const std::string pattern = (one.path() / c.pattern).string();
     std::vector<std::string> found;
-    std::unique_ptr<DirSearch> search = sys.search(pattern);
-    while (search->findNextMatch(match)) found.push_back(match.name);
+    while (findNextMatch(sys, pattern, 0, match) == 1) found.push_back(match.name);
     EXPECT_EQ(found, c.toolsMatch ? std::vector<std::string>{c.name} : std::vector<std::string>{})
         << c.pattern << " / " << c.name << ": " << c.why;
   }

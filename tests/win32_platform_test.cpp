@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/format/record.h"
+#include "common/platform/find_match.h"
 #include "common/platform/platform.h"
 #include "sweep/sweep_command.h"
 #include "tests/support/fixture_writer.h"
@@ -52,12 +53,11 @@ TEST(Win32Attributes, HiddenAndSystemFilesAreLeftOutReadOnlyOnesListed) {
   const std::string pattern = (folder.path() / "*.FVD").string();
 
   CapturedHost sys;
-  std::unique_ptr<DirSearch> search = sys.search(pattern);
   MatchInfo match;
-  ASSERT_TRUE(search->findNextMatch(match));
+  ASSERT_EQ(findNextMatch(sys, pattern, 0, match), 1);
   EXPECT_EQ(match.name, "RO.FVD");
   EXPECT_EQ(match.attribute, 0x21);
-  EXPECT_FALSE(search->findNextMatch(match));
+  EXPECT_EQ(findNextMatch(sys, pattern, 0, match), 0);
 
   const char* compact[] = {"fvsweep", pattern.c_str()};
   runSweep(sys, 2, compact);

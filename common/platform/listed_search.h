@@ -16,7 +16,7 @@ class ListedSearch final : public DirSearch {
  public:
   explicit ListedSearch(std::vector<MatchInfo> matches) : matches_(std::move(matches)) {}
 
-  bool findNextMatch(MatchInfo& match) override {
+  bool next(MatchInfo& match) override {
     if (nextIndex_ >= matches_.size()) return false;
     match = matches_[nextIndex_++];
     return true;

@@ -102,13 +102,11 @@ struct MatchInfo {
   std::string path;  // the name inside the folder that was searched
 };
 
-// One running search, held by whoever started it: hands out the matches
-// one at a time, true with the next one filled in, false when there are no
-// more.
+// One running search: hands out the matches one at a time.
 class DirSearch {
  public:
   virtual ~DirSearch() = default;
-  virtual bool findNextMatch(MatchInfo& match) = 0;
+  virtual bool next(MatchInfo& match) = 0;
 };
 
 struct LocalTime {
@@ -161,7 +159,8 @@ class Platform {
   // the byte order of their names, whatever order the folder keeps: what
   // the tools do in the folder meanwhile (a journal made and removed, a
   // file cut short) neither adds a match nor takes one away.
-  virtual std::unique_ptr<DirSearch> search(std::string_view pattern) = 0;
+  virtual std::unique_ptr<DirSearch> search(std::string_view pattern,
+                                            uint8_t attributeMask) = 0;
 
   virtual LocalTime localTime() = 0;
 

@@ -330,7 +330,7 @@ class PosixPlatform final : public HostPlatform {
     return synced;
   }
 
-  std::unique_ptr<DirSearch> search(std::string_view pattern) override {
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
     return std::make_unique<ListedSearch>(listMatches(pattern));
   }
 

@@ -362,7 +362,7 @@ class Win32Platform final : public HostPlatform {
   // The file system keeps its own folder entries in order on Windows.
   bool syncFolderOf(const std::string&) override { return true; }
 
-  std::unique_ptr<DirSearch> search(std::string_view pattern) override {
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
     return std::make_unique<ListedSearch>(listMatches(pattern));
   }
 

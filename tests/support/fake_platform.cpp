@@ -280,7 +280,7 @@ bool FakePlatform::syncFolderOf(const std::string& path) {
   return true;
 }
 
-std::unique_ptr<DirSearch> FakePlatform::search(std::string_view pattern) {
+std::unique_ptr<DirSearch> FakePlatform::search(std::string_view pattern, uint8_t) {
   std::string folder(patternFolder(pattern));
   std::vector<MatchInfo> matches;
   for (const auto& [path, entry] : files_) {

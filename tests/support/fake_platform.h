@@ -139,7 +139,7 @@ class FakePlatform final : public Platform {
   }
   bool removeFile(const std::string& path) override;
   bool syncFolderOf(const std::string& path) override;
-  std::unique_ptr<DirSearch> search(std::string_view pattern) override;
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t attributeMask) override;
   LocalTime localTime() override { return clock_; }
   void* allocate(size_t n) override;
   bool release(void* block, size_t n) override { return heap_.release(block, n); }

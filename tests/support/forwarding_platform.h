@@ -36,8 +36,8 @@ class ForwardingPlatform : public Platform {
   }
   bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
   bool syncFolderOf(const std::string& path) override { return inner_.syncFolderOf(path); }
-  std::unique_ptr<DirSearch> search(std::string_view pattern) override {
-    return inner_.search(pattern);
+  std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t mask) override {
+    return inner_.search(pattern, mask);
   }
   LocalTime localTime() override { return inner_.localTime(); }
   void* allocate(size_t n) override { return inner_.allocate(n); }
