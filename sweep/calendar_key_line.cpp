@@ -1,12 +1,15 @@
 #include "sweep/calendar_key_line.h"
 
 #include <optional>
-#include <string>
 
 #include "common/format/calendar_key.h"
 
 namespace fv {
 namespace {
+
+// The digits of the last busy map; each call of busyMapDigits overwrites
+// them, as the listing prints them at once.
+char busyDigits[KEY_DIGITS_MAX + 1];
 
 // "mm/dd/yyyy", the year padded with blanks.
 void appendKeyDate(ListingLine& line, const CalendarKey& k) {
@@ -44,10 +47,14 @@ void printCalendarKey(ListingLine& line, std::span<const uint8_t> key) {
   }
 }
 
-std::string busyMapDigits(uint16_t map) {
-  std::string digits;
-  for (; map != 0; map = static_cast<uint16_t>(map >> 1)) digits += (map & 1) ? '1' : '0';
-  return digits;
+const char* busyMapDigits(uint16_t map) {
+  int n = 0;
+  while (n < KEY_DIGITS_MAX && map != 0) {
+    busyDigits[n++] = (map & 1) ? '1' : '0';
+    map = static_cast<uint16_t>(map >> 1);
+  }
+  busyDigits[n] = '\0';
+  return busyDigits;
 }
 
 }  // namespace fv

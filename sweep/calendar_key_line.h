@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "common/platform/platform.h"
 #include "sweep/listing_line.h"
@@ -17,6 +16,7 @@ constexpr int KEY_DIGITS_MAX = 16;
 void printCalendarKey(ListingLine& line, std::span<const uint8_t> key);
 
 // The map's bits as '0'/'1', least significant first, up to its highest 1.
-std::string busyMapDigits(uint16_t map);
+// The result lives in one buffer that each call overwrites.
+const char* busyMapDigits(uint16_t map);
 
 }  // namespace fv

@@ -111,11 +111,11 @@ TEST(CalendarKey, PrintsEachKeyType) {
 }
 
 TEST(CalendarKey, BusyMapDigitsComeLowBitFirst) {
-  EXPECT_EQ(busyMapDigits(5), "101");
-  EXPECT_EQ(busyMapDigits(6), "011");
-  EXPECT_EQ(busyMapDigits(0x8000), "0000000000000001");
-  EXPECT_EQ(busyMapDigits(0xFFFF), "1111111111111111");
-  EXPECT_EQ(busyMapDigits(0), "");
+  EXPECT_STREQ(busyMapDigits(5), "101");
+  EXPECT_STREQ(busyMapDigits(6), "011");
+  EXPECT_STREQ(busyMapDigits(0x8000), "0000000000000001");
+  EXPECT_STREQ(busyMapDigits(0xFFFF), "1111111111111111");
+  EXPECT_STREQ(busyMapDigits(0), "");
 }
 
 TEST(PrintStamp, MonthDayYearSince1900AndEvenSeconds) {
