@@ -28,30 +28,21 @@ struct Walk {
   std::vector<uint8_t> body;
 };
 
-// The body of the record whose header the cursor has just read; as much of
-// it as the file holds when the end cuts it short.
-std::span<const uint8_t> bodyFromFile(Walk& w, const RecordCursor& cursor) {
-  uint32_t want = cursor.header().length;
-  int64_t left = w.length - cursor.bodyStart();
-  if (left < want) want = static_cast<uint32_t>(left);
-  int32_t got = w.file.read(w.body.data(), want);
+// The body of the record at the cursor, from memory or read into the
+// walk's own buffer; as much of it as the file holds when the end cuts it
+// short.
+std::span<const uint8_t> bodyOf(Walk& w, RecordCursor& cursor) {
+  if (cursor.bodyInMemory()) return cursor.body();
+  int32_t got = cursor.readBody(w.body.data());
   return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
 }
 
-// Only the headers count here: past a record read through the file, the
-// file goes on to the next one, so that the records behind it are taken
-// from the block the file holds in memory.
+// Only the headers count here.
 std::vector<uint32_t> templateOffsets(Walk& w) {
   std::vector<uint32_t> offsets;
   RecordCursor cursor(w.file, w.length);
-  for (;;) {
-    if (!cursor.nextInMemory()) {
-      if (cursor.next() != StreamStep::Record) break;
-      if (w.file.seek(cursor.nextPosition(), SeekOrigin::Start) == cursor.nextPosition())
-        cursor.fileIsAtNextRecord();
-    }
+  while (cursor.next() == StreamStep::Record)
     if (cursor.header().kind == Template) offsets.push_back(cursor.position());
-  }
   return offsets;
 }
 
@@ -84,7 +75,7 @@ const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
 std::optional<Form> templateAt(Walk& w, uint32_t offset) {
   RecordCursor cursor(w.file, w.length, offset);
   if (cursor.next() != StreamStep::Record) return std::nullopt;
-  std::span<const uint8_t> body = bodyFromFile(w, cursor);
+  std::span<const uint8_t> body = bodyOf(w, cursor);
   if (const BuiltinTemplate* builtin = builtinWritten(body)) return formFromLayout(builtin->layout);
   ParsedTemplate parsed;
   ParseResult result = parseTemplateDef(w.sys, body, parsed);
@@ -173,9 +164,11 @@ void sayEnd(Walk& w, const RecordCursor& cursor, StreamStep step) {
                         std::to_string(cursor.partialBytes()) +
                             " bytes of a record header at the end of the file; not exported");
       return;
+    case StreamStep::SeekFailed:
     case StreamStep::ReadFailed:
       w.messages.damage(w.match.name, cursor.position(),
-                        "read failed - error code " + std::to_string(w.file.lastError()) +
+                        std::string(step == StreamStep::SeekFailed ? "seek" : "read") +
+                            " failed - error code " + std::to_string(w.file.lastError()) +
                             "; the rest of the file is not exported");
       return;
     default: return;
@@ -189,9 +182,7 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
   BoundRecord bound;
   for (uint32_t ordinal = 1;; ++ordinal) {
     if (w.sys.stopRequested() != 0) return false;
-    // A record the file holds in memory is exported from there.
-    bool held = cursor.nextInMemory();
-    StreamStep step = held ? StreamStep::Record : cursor.next();
+    StreamStep step = cursor.next();
     if (step != StreamStep::Record && step != StreamStep::BodyCutShort) {
       sayEnd(w, cursor, step);
       return true;
@@ -202,8 +193,7 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
       w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
     bool wanted = r.damaged ? w.options.include.damaged : included(w.options.include, r.kind);
     if (!wanted) continue;
-    describeBody(w, out, binder, r, held ? cursor.body() : bodyFromFile(w, cursor), bound, counts);
-    if (!held) cursor.fileIsAtNextRecord();
+    describeBody(w, out, binder, r, bodyOf(w, cursor), bound, counts);
     if (!r.stamp) ++counts.badStamps;
     ++counts.exported;
     if (!writer.record(r)) return false;

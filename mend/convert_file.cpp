@@ -97,6 +97,7 @@ StreamWalk walkStream(File& file, uint32_t window) {
       case StreamStep::End: walk.end = StreamEnd::Exact; return walk;
       case StreamStep::PartialHeader:
       case StreamStep::BodyCutShort: walk.end = StreamEnd::Damaged; return walk;
+      case StreamStep::SeekFailed:
       case StreamStep::ReadFailed: walk.end = StreamEnd::Unreadable; return walk;
     }
   }

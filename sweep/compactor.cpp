@@ -19,9 +19,9 @@ constexpr uint32_t PIECE_SIZE = 4096;
 
 }  // namespace
 
-Compactor::Compactor(Platform& sys, File& file, bool enabled, const std::string& path,
-                     const std::string& name)
-    : sys_(sys), file_(file), enabled_(enabled), guard_(sys, file, path, name) {
+Compactor::Compactor(Platform& sys, File& file, RecordCursor& cursor, bool enabled,
+                     const std::string& path, const std::string& name)
+    : sys_(sys), file_(file), enabled_(enabled), guard_(sys, file, path, name), cursor_(cursor) {
   if (enabled_) batch_ = static_cast<uint8_t*>(sys_.allocate(BATCH_SIZE));
 }
 
@@ -38,9 +38,12 @@ void Compactor::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoi
 
 // A record that does not follow the run, or would make it larger than the
 // batch, starts a new one.
-void Compactor::keepRecord(uint32_t recordPosition, const RecordHeader& header) {
+void Compactor::keepRecord() {
   if (!enabled_ || !moving_) return;
-  uint32_t size = RECORD_HEADER_SIZE + header.length;
+  // The record's extent as the cursor has it; a body that the end of the
+  // file cuts short reaches past it.
+  uint32_t recordPosition = cursor_.position();
+  auto size = static_cast<uint32_t>(cursor_.nextPosition() - recordPosition);
   uint32_t capacity = batch_ != nullptr ? BATCH_SIZE : 0;
   if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();
   if (!moving_) return;
@@ -203,7 +206,7 @@ bool Compactor::moveInPieces(uint32_t length) {
 
 // The guard's journal uses the file too.
 bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
-  movedPosition_ = true;
+  cursor_.fileMoved();
   if (guard_.allow(at(readPosition), to)) return true;
   stopPosition_ = readPosition;
   stopWithJournal();
@@ -242,7 +245,7 @@ void Compactor::stopMoving(uint32_t position) {
     state_ = CompactionState::Untouched;
     return;
   }
-  movedPosition_ = true;
+  cursor_.fileMoved();
   if (!guard_.allow(at(position), position)) {
     stopWithJournal();
     return;
@@ -261,14 +264,8 @@ void Compactor::stopWithJournal() {
   if (guard_.started() && !guard_.checkpointed()) guard_.discard();
 }
 
-bool Compactor::movedThePosition() {
-  bool moved = movedPosition_;
-  movedPosition_ = false;
-  return moved;
-}
-
 bool Compactor::seekTo(uint32_t position) {
-  movedPosition_ = true;
+  cursor_.fileMoved();
   return file_.seek(position, SeekOrigin::Start) == static_cast<int64_t>(position);
 }
 

@@ -33,6 +33,7 @@
 
 #include "common/format/compaction_journal.h"
 #include "common/format/record.h"
+#include "common/format/record_cursor.h"
 #include "common/platform/platform.h"
 #include "sweep/write_guard.h"
 
@@ -55,8 +56,9 @@ class Compactor {
   // The batch comes from the platform heap; without it every record moves
   // on its own, through a small buffer piece by piece. The journal goes
   // beside the database's path; name is its bare name, for the messages.
-  Compactor(Platform& sys, File& file, bool enabled, const std::string& path,
-            const std::string& name);
+  // The walk's cursor is told whenever the copy step uses the file.
+  Compactor(Platform& sys, File& file, RecordCursor& cursor, bool enabled,
+            const std::string& path, const std::string& name);
   ~Compactor();
   Compactor(const Compactor&) = delete;
   Compactor& operator=(const Compactor&) = delete;
@@ -65,8 +67,8 @@ class Compactor {
   // journal; the walk begins at the checkpoint's read position.
   void resume(std::unique_ptr<File> journal, const Checkpoint& checkpoint);
 
-  // A record that stays, whose header was read at recordPosition.
-  void keepRecord(uint32_t recordPosition, const RecordHeader& header);
+  // The record at the cursor stays.
+  void keepRecord();
 
   // A record left out: the run in front of it moves now, while the file's
   // buffers still hold it.
@@ -75,10 +77,6 @@ class Compactor {
   // The walk could not go on at this position although the file may hold
   // more: nothing behind it may be cut off.
   void stopAt(uint32_t position);
-
-  // Whether the copy step has used the file since the last call: the walk
-  // must then take the file back to the next record.
-  bool movedThePosition();
 
   // The user asked to stop: the runs held stay where they are and the gap
   // in front of them becomes Free records.
@@ -146,7 +144,7 @@ class Compactor {
   uint32_t lastRecord_ = FIRST_RECORD_OFFSET;
   uint32_t previousRecord_ = FIRST_RECORD_OFFSET;
   uint32_t stopPosition_ = 0;
-  bool movedPosition_ = false;
+  RecordCursor& cursor_;
 };
 
 }  // namespace fv

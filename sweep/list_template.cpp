@@ -41,13 +41,11 @@ void printField(Platform& sys, int16_t number, const ParsedField& field) {
   print(sys, "\n");
 }
 
-// Reads the whole body into the buffer and lists it; when the body cannot
-// be read whole, the file goes back to its start to skip it from there.
-void readAndDump(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
-  if (readBody(ctx, file, header, buffer) != header.length) {
-    seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
+// Reads the whole body into the buffer and lists it.
+void readAndDump(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
+  const RecordHeader& header = record.header();
+  if (readBody(record, buffer) != header.length) {
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
-    skipBody(ctx, file, header);
     return;
   }
   dumpTemplateDef(ctx.sys, std::span<const uint8_t>(buffer, header.length));
@@ -76,23 +74,15 @@ void dumpTemplateDef(Platform& sys, std::span<const uint8_t> body) {
   releaseTemplateDef(sys, parsed);
 }
 
-void listTemplateRecord(SweepContext& ctx, File& file, const RecordHeader& header,
-                        uint8_t* buffer) {
-  if (ctx.flags.quiet) {
-    skipBody(ctx, file, header);
-    return;
-  }
-  printRecordLine(ctx, RecordTag::Template, header);
-  if (!ctx.flags.dumpTemplates) {
-    skipBody(ctx, file, header);
-    return;
-  }
+void listTemplateRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
+  if (ctx.flags.quiet) return;
+  printRecordLine(ctx, RecordTag::Template, record.header());
+  if (!ctx.flags.dumpTemplates) return;
   if (buffer == nullptr) {
-    print(ctx.sys, " ** no memory available for key for id:%04lx**\n", header.id);
-    skipBody(ctx, file, header);
+    print(ctx.sys, " ** no memory available for key for id:%04lx**\n", record.header().id);
     return;
   }
-  readAndDump(ctx, file, header, buffer);
+  readAndDump(ctx, record, buffer);
 }
 
 }  // namespace fv

@@ -1,6 +1,5 @@
 #include "sweep/record_handlers.h"
 
-#include <cstring>
 #include <span>
 
 #include "common/text/format.h"
@@ -31,26 +30,9 @@ bool handlerReadsBody(int16_t kind, const SwitchFlags& flags) {
   }
 }
 
-int64_t seekOrSay(SweepContext& ctx, File& file, int64_t offset, SeekOrigin origin) {
-  int64_t position = file.seek(offset, origin);
-  if (position < 0) {
-    ctx.seekFailed = true;
-    print(ctx.sys, "** seek failed - error code:%d **\n", static_cast<int16_t>(file.lastError()));
-  }
-  return position;
-}
-
-// A body held in memory is behind the walk already.
-void skipBody(SweepContext& ctx, File& file, const RecordHeader& header) {
-  if (!ctx.bodyHeld) seekOrSay(ctx, file, header.length, SeekOrigin::Current);
-}
-
-int32_t readBody(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
-  buffer[header.length] = 0;
-  if (header.length == 0) return 0;
-  if (!ctx.bodyHeld) return file.read(buffer, header.length);
-  std::memcpy(buffer, ctx.heldBody.data(), header.length);
-  return header.length;
+int32_t readBody(RecordCursor& record, uint8_t* buffer) {
+  buffer[record.header().length] = 0;
+  return record.readBody(buffer);
 }
 
 void startRecordLine(SweepContext& ctx, ListingLine& line, RecordTag tag,
@@ -74,38 +56,29 @@ void printPendingPosition(SweepContext& ctx) {
   ctx.positionPending = false;
 }
 
-void listFreeRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
-  if (!ctx.flags.quiet) {
-    printRecordLine(ctx, RecordTag::Free, header);
-  }
-  skipBody(ctx, file, header);
+void listFreeRecord(SweepContext& ctx, RecordCursor& record, uint8_t*) {
+  if (!ctx.flags.quiet) printRecordLine(ctx, RecordTag::Free, record.header());
 }
 
-void listBaseRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
-  if (ctx.flags.quiet) {
-    skipBody(ctx, file, header);
-    return;
-  }
+void listBaseRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
+  if (ctx.flags.quiet) return;
+  const RecordHeader& header = record.header();
   printRecordLine(ctx, RecordTag::Base, header);
   // Without a buffer the contents are left out, as a listing without -b.
-  if (!ctx.flags.dumpBaseData || buffer == nullptr) {
-    skipBody(ctx, file, header);
-    return;
-  }
-  int32_t got = readBody(ctx, file, header, buffer);
+  if (!ctx.flags.dumpBaseData || buffer == nullptr) return;
+  int32_t got = readBody(record, buffer);
   if (got == header.length) {
     dumpContents(ctx, header, buffer);
     return;
   }
   print(ctx.sys, "** could only read %x of %x bytes - error code:%d **\n",
-        static_cast<uint16_t>(got), header.length, static_cast<int16_t>(file.lastError()));
-  seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
-  skipBody(ctx, file, header);
+        static_cast<uint16_t>(got), header.length, static_cast<int16_t>(record.lastError()));
 }
 
 // The KEY line is built whole and written once its key has been read; what
 // goes wrong before that is said behind what the line has so far.
-void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t* buffer) {
+void listKeyRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
+  const RecordHeader& header = record.header();
   ListingLine line(ctx.sys);
   if (!ctx.flags.quiet) {
     startRecordLine(ctx, line, RecordTag::Key, header);
@@ -113,15 +86,11 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
   }
   if (buffer == nullptr) {
     line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
-    line.flush();
-    skipBody(ctx, file, header);
     return;
   }
-  if (readBody(ctx, file, header, buffer) != header.length) {
+  if (readBody(record, buffer) != header.length) {
     line.flush();
-    seekOrSay(ctx, file, ctx.bodyStart, SeekOrigin::Start);
     print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
-    skipBody(ctx, file, header);
     return;
   }
   if (ctx.flags.quiet) return;
@@ -131,14 +100,12 @@ void listKeyRecord(SweepContext& ctx, File& file, const RecordHeader& header, ui
     appendKeyText(line, reinterpret_cast<const char*>(buffer));
 }
 
-void listOtherRecord(SweepContext& ctx, File& file, const RecordHeader& header, uint8_t*) {
+void listOtherRecord(SweepContext& ctx, RecordCursor& record, uint8_t*) {
   // Kinds of no known use print no stamps.
-  if (!ctx.flags.quiet) {
-    ListingLine line(ctx.sys);
-    startRecordLine(ctx, line, RecordTag::Other, header);
-    line.character('\n');
-  }
-  skipBody(ctx, file, header);
+  if (ctx.flags.quiet) return;
+  ListingLine line(ctx.sys);
+  startRecordLine(ctx, line, RecordTag::Other, record.header());
+  line.character('\n');
 }
 
 }  // namespace fv

@@ -43,9 +43,7 @@ bool belongsTo(Platform& sys, File& file, const Checkpoint& c, int64_t length,
 }
 
 // The walk of the move alone: nothing is listed or counted.
-bool moveFrom(Platform& sys, File& file, int64_t length, uint32_t position,
-              Compactor& compactor) {
-  RecordCursor cursor(file, length, position);
+bool moveFrom(Platform& sys, RecordCursor& cursor, Compactor& compactor) {
   for (;;) {
     if (sys.stopRequested() != 0) {
       compactor.interrupt();
@@ -56,10 +54,11 @@ bool moveFrom(Platform& sys, File& file, int64_t length, uint32_t position,
       case StreamStep::BodyCutShort: break;
       case StreamStep::End:
       case StreamStep::PartialHeader: return true;
+      case StreamStep::SeekFailed:
       case StreamStep::ReadFailed: compactor.stopAt(cursor.position()); return true;
     }
     if (staysInFile(cursor.header().kind))
-      compactor.keepRecord(cursor.position(), cursor.header());
+      compactor.keepRecord();
     else
       compactor.dropRecord();
   }
@@ -118,9 +117,10 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
           static_cast<int16_t>(file.lastError()));
     return Resumption::LeftAlone;
   }
-  Compactor compactor(sys, file, true, match.path, match.name);
+  RecordCursor cursor(file, length, checkpoint.readPosition);
+  Compactor compactor(sys, file, cursor, true, match.path, match.name);
   compactor.resume(std::move(journal), checkpoint);
-  if (!moveFrom(sys, file, length, checkpoint.readPosition, compactor)) {
+  if (!moveFrom(sys, cursor, compactor)) {
     sayInterrupted(sys, match, compactor.state());
     return Resumption::Interrupted;
   }

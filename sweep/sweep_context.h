@@ -1,10 +1,9 @@
 // What the cleaner's routines share while one file is walked: the switch
 // flags, set before the first file and never changed, the header of the
-// file at hand, and where the body of the record at hand begins.
+// file at hand, and the position a record's line is to begin with.
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "common/format/record.h"
 #include "common/platform/platform.h"
@@ -24,16 +23,6 @@ struct SweepContext {
   Platform& sys;
   const SwitchFlags& flags;
   FileHeader fileHeader;
-  // A handler that goes back to the start of the body after a failed read
-  // finds it here, without asking the file.
-  uint32_t bodyStart = 0;
-  // The body of the record at hand, when the file held it in memory: the
-  // handlers take it from there and leave the file alone.
-  bool bodyHeld = false;
-  std::span<const uint8_t> heldBody{};
-  // Set when a handler's seek failed: the file is then not where the walk
-  // expects the next record.
-  bool seekFailed = false;
   // Under -a, the position of the record at hand, which the record's line
   // puts in front of itself so that the two go out in one write; the walk
   // prints it itself when no record follows.

@@ -44,34 +44,19 @@ void printFileLines(SweepContext& ctx, const MatchInfo& match) {
   print(ctx.sys, "%s\n", databaseTypeText(ctx.fileHeader.dbType()));
 }
 
-// Lists, counts and (when compacting) copies one record whose header has
-// been read at recordPosition.
-void sweepRecord(SweepContext& ctx, File& file, const RecordHeader& header,
-                 uint32_t recordPosition, Compactor& compactor) {
+// Lists, counts and (when compacting) copies the record at the cursor.
+void sweepRecord(SweepContext& ctx, RecordCursor& cursor, Compactor& compactor) {
+  const RecordHeader& header = cursor.header();
   size_t bufferSize = static_cast<size_t>(header.length) + 1;
   uint8_t* buffer = nullptr;
   if (handlerReadsBody(header.kind, ctx.flags))
     buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
-  ctx.bodyStart = recordPosition + RECORD_HEADER_SIZE;
-  handlerFor(header.kind)(ctx, file, header, buffer);
+  handlerFor(header.kind)(ctx, cursor, buffer);
   if (staysInFile(header.kind))
-    compactor.keepRecord(recordPosition, header);
+    compactor.keepRecord();
   else
     compactor.dropRecord();
   if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
-}
-
-// A record whose header and body the file held in memory: the handlers
-// take its body from there.
-void sweepHeldRecord(SweepContext& ctx, File& file, RecordCursor& cursor, RecordCounts& counters,
-                     Compactor& compactor) {
-  count(counters, cursor.header());
-  ctx.bodyHeld = true;
-  ctx.heldBody = cursor.body();
-  sweepRecord(ctx, file, cursor.header(), cursor.position(), compactor);
-  ctx.bodyHeld = false;
-  if (compactor.movedThePosition()) cursor.forgetMemory();
-  ++counters.total;
 }
 
 // The walk ended because the user asked to stop.
@@ -80,18 +65,13 @@ constexpr int WALK_INTERRUPTED = -2;
 // Walks the records from offset 48 to the end of the stream. Gives the count
 // of the bytes of a partial header that ended the walk: 0 at a clean end, 1
 // to 11 for a partial header, -1 when the file failed; or WALK_INTERRUPTED.
-int walkRecords(SweepContext& ctx, File& file, int64_t length, RecordCounts& counters,
+int walkRecords(SweepContext& ctx, RecordCursor& cursor, RecordCounts& counters,
                 Compactor& compactor) {
-  RecordCursor cursor(file, length);
   for (;;) {
     if (ctx.sys.stopRequested() != 0) return WALK_INTERRUPTED;
     if (ctx.flags.showPositions && !ctx.flags.quiet) {
       ctx.position = static_cast<uint32_t>(cursor.nextPosition());
       ctx.positionPending = true;
-    }
-    if (cursor.nextInMemory()) {
-      sweepHeldRecord(ctx, file, cursor, counters, compactor);
-      continue;
     }
     StreamStep step = cursor.next();
     if (step != StreamStep::Record && step != StreamStep::BodyCutShort) printPendingPosition(ctx);
@@ -100,17 +80,16 @@ int walkRecords(SweepContext& ctx, File& file, int64_t length, RecordCounts& cou
       case StreamStep::BodyCutShort: break;
       case StreamStep::End: return 0;
       case StreamStep::PartialHeader: return cursor.partialBytes();
+      case StreamStep::SeekFailed:
+        print(ctx.sys, "** seek failed - error code:%d **\n", static_cast<int16_t>(cursor.lastError()));
+        [[fallthrough]];
       case StreamStep::ReadFailed:
         // A failed read says nothing about what lies behind it: keep it all.
         compactor.stopAt(cursor.position());
         return -1;
     }
     count(counters, cursor.header());
-    ctx.seekFailed = false;
-    sweepRecord(ctx, file, cursor.header(), cursor.position(), compactor);
-    // The file is at the next record unless a handler's seek failed or the
-    // copy step used the file.
-    if (!ctx.seekFailed && !compactor.movedThePosition()) cursor.fileIsAtNextRecord();
+    sweepRecord(ctx, cursor, compactor);
     ++counters.total;
   }
 }
@@ -165,11 +144,12 @@ FileEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& matc
     return FileEnd::Finished;
   }
   print(sys, "Reading....\n");
-  Compactor compactor(sys, *file, flags.compact, match.path, match.name);
+  RecordCursor cursor(*file, length);
+  Compactor compactor(sys, *file, cursor, flags.compact, match.path, match.name);
   printFileLines(ctx, match);
 
   RecordCounts counters;
-  int ended = walkRecords(ctx, *file, length, counters, compactor);
+  int ended = walkRecords(ctx, cursor, counters, compactor);
   if (ended == WALK_INTERRUPTED) {
     compactor.interrupt();
     sayInterrupted(sys, match, compactor.state());

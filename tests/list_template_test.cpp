@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/format/builtin_templates.h"
 #include "common/format/bytes.h"
 #include "common/format/record.h"
+#include "common/format/record_cursor.h"
 #include "common/format/template_def.h"
 #include "sweep/record_handlers.h"
 #include "tests/support/fake_platform.h"
@@ -111,8 +113,7 @@ std::string tempLine(uint16_t length) {
 const std::string NO_BUFFER = " ** no memory available for key for id:0012**\n";
 const std::string CANNOT_READ = " ** couldn't read key value for id0012 **\n";
 
-// Some bytes stand in front of the body, so that a seek back to the body
-// start shows.
+// Some bytes stand in front of the record, which the cursor walks from.
 const Bytes LEAD(7, 0xEE);
 
 struct ListCase {
@@ -126,24 +127,27 @@ struct ListCase {
   bool failRead = false;
 };
 
-// Lists the record and checks that the file is right behind the body and
-// that nothing is left on the heap.
+// Lists the record at the cursor and checks that nothing is left on the
+// heap. A failing read is the body's: the cursor has read the header.
 std::string list(const ListCase& c) {
   uint16_t length = static_cast<uint16_t>(c.length < 0 ? c.body.size() : c.length);
   FakePlatform sys;
+  RecordHeader header{0x12, Template, length, DATE_1990_03_15, TIME_14_30_08};
+  std::array<uint8_t, RECORD_HEADER_SIZE> headerBytes{};
+  encodeRecordHeader(header, headerBytes);
   Bytes bytes = LEAD;
+  bytes.insert(bytes.end(), headerBytes.begin(), headerBytes.end());
   bytes.insert(bytes.end(), c.body.begin(), c.body.end());
   sys.addFile("T.FVD", bytes);
   std::unique_ptr<File> file = openFile(sys, "T.FVD", OpenMode::ReadOnly);
-  file->seek(static_cast<int64_t>(LEAD.size()), SeekOrigin::Start);
+  RecordCursor cursor(*file, static_cast<int64_t>(bytes.size()), static_cast<uint32_t>(LEAD.size()));
+  StreamStep step = cursor.next();
+  EXPECT_TRUE(step == StreamStep::Record || step == StreamStep::BodyCutShort) << c.what;
   if (c.failAllocation != 0) sys.failAllocation(c.failAllocation);
-  if (c.failRead) sys.failNth(FileOp::Read, 1);
-  RecordHeader header{0x12, Template, length, DATE_1990_03_15, TIME_14_30_08};
-  SweepContext ctx{sys, c.flags, FileHeader{}, static_cast<uint32_t>(LEAD.size())};
+  if (c.failRead) sys.failNth(FileOp::Read, 2);
+  SweepContext ctx{sys, c.flags, FileHeader{}};
   Bytes buffer(length + 1u, 0);
-  listTemplateRecord(ctx, *file, header, c.noBuffer ? nullptr : buffer.data());
-  EXPECT_EQ(file->seek(0, SeekOrigin::Current), static_cast<int64_t>(LEAD.size() + length))
-      << c.what;
+  listTemplateRecord(ctx, cursor, c.noBuffer ? nullptr : buffer.data());
   EXPECT_EQ(sys.liveBlocks(), 0u) << c.what;
   return sys.out();
 }

@@ -1,5 +1,7 @@
 #include "common/format/record_cursor.h"
 
+#include <cstring>
+
 namespace fv {
 
 // The file layers refuse positions past MAX_FILE_POSITION, the end of a
@@ -19,8 +21,12 @@ FileExtent findExtent(File& file) {
 RecordCursor::RecordCursor(File& file, int64_t length, uint32_t start)
     : file_(file), length_(length), position_(start), next_(start) {}
 
+// The bytes the file holds are asked for once the walk has gone through
+// the file, from the next record on: the file is taken there first, which
+// for the file buffers costs no call into the system.
 StreamStep RecordCursor::next() {
   if (ended_) return StreamStep::End;
+  inMemory_ = false;
   position_ = next_;
   int64_t left = length_ - position_;
   if (left <= 0) return StreamStep::End;
@@ -28,28 +34,62 @@ StreamStep RecordCursor::next() {
     partial_ = static_cast<int>(left);
     return StreamStep::PartialHeader;
   }
+  if (held_.empty()) {
+    if (!reachNext()) return StreamStep::SeekFailed;
+    held_ = file_.bytesHeld();
+    heldStart_ = position_;
+  }
+  if (stepInMemory()) return StreamStep::Record;
   held_ = {};
-  bool there = atNext_ || file_.seek(position_, SeekOrigin::Start) == position_;
-  atNext_ = false;
-  int got = there ? readRecordHeader(file_, header_) : -1;
+  if (!reachNext()) return StreamStep::SeekFailed;
+  at_ = FileAt::Unknown;
+  int got = readRecordHeader(file_, header_);
   if (got < 0) return StreamStep::ReadFailed;
   if (got != static_cast<int>(RECORD_HEADER_SIZE)) {
     // The file is shorter than it was when the walk began.
     partial_ = got;
     return got == 0 ? StreamStep::End : StreamStep::PartialHeader;
   }
+  at_ = FileAt::Body;
   next_ = position_ + static_cast<int64_t>(RECORD_HEADER_SIZE) + header_.length;
   if (next_ <= length_) return StreamStep::Record;
   ended_ = true;
   return StreamStep::BodyCutShort;
 }
 
-bool RecordCursor::nextInMemory() {
-  if (ended_) return false;
-  if (atNext_) {
-    held_ = file_.bytesHeld();
-    heldStart_ = next_;
+bool RecordCursor::reachNext() {
+  if (at_ == FileAt::Next) return true;
+  if (file_.seek(position_, SeekOrigin::Start) != position_) {
+    at_ = FileAt::Unknown;
+    return false;
   }
+  at_ = FileAt::Next;
+  return true;
+}
+
+int32_t RecordCursor::readBody(uint8_t* into) {
+  uint32_t length = header_.length;
+  if (inMemory_) {
+    std::memcpy(into, body_.data(), length);
+    return static_cast<int32_t>(length);
+  }
+  if (at_ != FileAt::Body && file_.seek(bodyStart(), SeekOrigin::Start) != bodyStart()) {
+    at_ = FileAt::Unknown;
+    return -1;
+  }
+  int32_t got = length == 0 ? 0 : file_.read(into, length);
+  at_ = got == static_cast<int32_t>(length) ? FileAt::Next : FileAt::Unknown;
+  return got;
+}
+
+void RecordCursor::fileMoved() {
+  at_ = FileAt::Unknown;
+  held_ = {};
+}
+
+// A step to the record at position_ when the bytes held from heldStart_ on
+// hold its header and its body.
+bool RecordCursor::stepInMemory() {
   int64_t offset = next_ - heldStart_;
   auto heldLength = static_cast<int64_t>(held_.size());
   if (offset < 0 || offset + static_cast<int64_t>(RECORD_HEADER_SIZE) > heldLength) return false;
@@ -62,9 +102,9 @@ bool RecordCursor::nextInMemory() {
   if (end > heldStart_ + heldLength || end > length_) return false;
   header_ = header;
   body_ = held_.subspan(at + RECORD_HEADER_SIZE, header.length);
-  position_ = next_;
   next_ = end;
-  atNext_ = false;
+  inMemory_ = true;
+  at_ = FileAt::Unknown;
   return true;
 }
 

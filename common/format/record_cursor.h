@@ -1,16 +1,18 @@
 // The walk over a database file's record stream, from offset 48 to the end:
 // the one place that knows where the next record begins and what ended the
-// stream.
+// stream, and the one owner of the file's position while it walks. Its
+// users get records from it (the header, where the record is, and the body
+// on request) and never move the file themselves; whoever else uses the
+// file meanwhile says so with fileMoved().
 //
 // Positions in the format are 32-bit. The cursor counts in 64 bits and is
 // given the file's length, so a record whose body runs past the end ends the
 // stream instead of wrapping it round to the front.
 //
-// The cursor seeks to each record before it reads the header, unless its
-// user says that the file is already there (it read the body to its end and
-// nobody else has used the file since). A walk that needs no more than the
-// header and body steps through the records the file holds in memory
-// instead, and asks the file again only when it has stepped past them.
+// The cursor steps through the records the file holds in memory without a
+// call into the file, and asks the file again only when it has stepped past
+// them; it seeks to a record before it reads its header, unless the file is
+// there already because the cursor read the body before it to its end.
 // Only whole headers are read: the length tells a clean end and a partial
 // header apart, since a read comes up short only at the end of the file.
 #pragma once
@@ -37,7 +39,8 @@ enum class StreamStep {
   BodyCutShort,   // a whole header, whose body the end of the file cuts short
   End,            // the last record ended exactly at the end of the file
   PartialHeader,  // 1 to 11 bytes of a header, then the end
-  ReadFailed,     // a seek or read failed: nothing is known of what lies behind
+  SeekFailed,     // the seek to the next record failed: nothing is known of what lies behind
+  ReadFailed,     // the read of its header failed, likewise
 };
 
 class RecordCursor {
@@ -45,24 +48,25 @@ class RecordCursor {
   // length: the file's length, found before the walk.
   RecordCursor(File& file, int64_t length, uint32_t start = FIRST_RECORD_OFFSET);
 
-  // Reads the header of the next record: the first at start, each next one
-  // behind the body of the last. After BodyCutShort the stream has ended.
+  // Steps to the next record: the first at start, each next one behind the
+  // body of the last, from the bytes the file holds in memory when they
+  // hold its header and body, or else from the file. After BodyCutShort the
+  // stream has ended.
   StreamStep next();
 
-  // Steps to the next record when its header and its body lie among the
-  // bytes the file holds in memory, without a call into the file; false,
-  // with nothing changed, when they do not or the stream ends there, which
-  // next() then tells. The file stays where it was: after a step in memory
-  // the next call of next() seeks.
-  bool nextInMemory();
-  // The body of the record of the last step in memory.
+  // Whether the body of the record at hand lies in memory, and there it is.
+  bool bodyInMemory() const { return inMemory_; }
   std::span<const uint8_t> body() const { return body_; }
-  // Someone else used the file: the bytes it held may be gone.
-  void forgetMemory() { held_ = {}; }
+  // Reads the body of the record at hand into `into`, which has room for
+  // its length: the count, fewer where the end of the file cuts it short,
+  // or -1 when the file failed.
+  int32_t readBody(uint8_t* into);
+  // The error code of the file's last operation, for the messages.
+  int lastError() const { return file_.lastError(); }
 
-  // The file is at the start of the next record: the next step need not
-  // seek there.
-  void fileIsAtNextRecord() { atNext_ = true; }
+  // Someone else used the file: its position and the bytes it held in
+  // memory are no longer what the cursor left.
+  void fileMoved();
 
   const RecordHeader& header() const { return header_; }
   // Where the record of the last step begins, or where the stream ended.
@@ -74,11 +78,18 @@ class RecordCursor {
   int partialBytes() const { return partial_; }
 
  private:
+  // Where the file stands, as far as the cursor knows.
+  enum class FileAt { Unknown, Body, Next };
+
+  bool reachNext();
+  bool stepInMemory();
+
   File& file_;
   int64_t length_;
   int64_t position_;
   int64_t next_;
-  bool atNext_ = false;
+  FileAt at_ = FileAt::Unknown;
+  bool inMemory_ = false;
   bool ended_ = false;
   int partial_ = 0;
   RecordHeader header_;
