@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+#include "common/format/plausibility.h"
 #include "common/platform/retry.h"
 #include "common/text/format.h"
 
@@ -43,6 +44,7 @@ void Compactor::keepRecord() {
   // The record's extent as the cursor has it; a body that the end of the
   // file cuts short reaches past it.
   uint32_t recordPosition = cursor_.position();
+  if (cursor_.nextPosition() > cursor_.length() && damagedBehind(cursor_.length())) return;
   auto size = static_cast<uint32_t>(cursor_.nextPosition() - recordPosition);
   uint32_t capacity = batch_ != nullptr ? BATCH_SIZE : 0;
   if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();
@@ -54,7 +56,33 @@ void Compactor::keepRecord() {
 }
 
 void Compactor::dropRecord() {
-  if (enabled_ && moving_) moveRun();
+  if (!enabled_ || !moving_) return;
+  const RecordHeader& header = cursor_.header();
+  bool deadSpace = header.kind == Free && plausibleHeader(header, cursor_.position(), cursor_.length());
+  if (!deadSpace && damagedBehind(std::min(cursor_.nextPosition(), cursor_.length()))) return;
+  moveRun();
+}
+
+// Whether records begin in the bytes of the record at the cursor, up to
+// `to`: records that a broken length swallowed lie there, or begin inside a
+// header that damage made up. If so, or if the bytes cannot be read,
+// moving has stopped in front of it.
+bool Compactor::damagedBehind(int64_t to) {
+  uint32_t position = cursor_.position();
+  cursor_.fileMoved();
+  int64_t found = 0;
+  switch (findRecordChain(file_, cursor_.length(), position + 1, to, found)) {
+    case ChainSearch::None: return false;
+    case ChainSearch::ReadFailed: fail("read", position); break;
+    case ChainSearch::Found:
+      print(sys_, "** damage at %06lx: records follow at %06lx in bytes compaction would drop; "
+            "not compressed from there, so that none is lost **\n",
+            position, static_cast<uint32_t>(found));
+      damageSaid_ = true;
+      break;
+  }
+  stopAt(position);
+  return true;
 }
 
 void Compactor::stopAt(uint32_t position) {
@@ -112,7 +140,7 @@ bool Compactor::syncAtTheEnd(uint32_t end) {
 }
 
 void Compactor::sayNotCompressed() {
-  if (state_ == CompactionState::Stopped)
+  if (state_ == CompactionState::Stopped && !damageSaid_)
     print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
   if (state_ == CompactionState::Pending)
     print(sys_, "** File not compressed, error code:%d: journal %s kept; run fvsweep on it again "

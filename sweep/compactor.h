@@ -22,6 +22,12 @@
 // is lost and the file stays a record stream. When any of those writes
 // fails too (a disk that stays full or broken), the file alone would not
 // read right: the journal stays, and the next run finishes from it.
+//
+// Bytes the format says to drop (a record of a kind above 7, a free record
+// whose header is no record's, a last body that the end of the file cuts
+// short) are looked at before they go: when a chain of plausible records
+// lies in them, the file is damaged, not dirty, and moving stops in front
+// of them as it does for a failure, so that no record is lost.
 #pragma once
 
 #include <array>
@@ -70,8 +76,8 @@ class Compactor {
   // The record at the cursor stays.
   void keepRecord();
 
-  // A record left out: the run in front of it moves now, while the file's
-  // buffers still hold it.
+  // The record at the cursor is left out: the run in front of it moves now,
+  // while the file's buffers still hold it.
   void dropRecord();
 
   // The walk could not go on at this position although the file may hold
@@ -115,6 +121,7 @@ class Compactor {
   bool fillWithFree(uint32_t from, uint32_t to);
   bool findEnd(uint32_t& end);
   bool cutAt(uint32_t position, uint32_t end);
+  bool damagedBehind(int64_t to);
   bool syncAtTheEnd(uint32_t end);
   void sayNotCompressed();
 
@@ -144,6 +151,8 @@ class Compactor {
   uint32_t lastRecord_ = FIRST_RECORD_OFFSET;
   uint32_t previousRecord_ = FIRST_RECORD_OFFSET;
   uint32_t stopPosition_ = 0;
+  // Moving stopped in front of damage, which was said where it was found.
+  bool damageSaid_ = false;
   RecordCursor& cursor_;
 };
 

@@ -72,8 +72,10 @@ class RecordCursor {
   // Where the record of the last step begins, or where the stream ended.
   uint32_t position() const { return static_cast<uint32_t>(position_); }
   uint32_t bodyStart() const { return position() + static_cast<uint32_t>(RECORD_HEADER_SIZE); }
-  // Where the next step reads.
+  // Where the next step reads: behind the record of the last step.
   int64_t nextPosition() const { return next_; }
+  // The length of the file the cursor walks.
+  int64_t length() const { return length_; }
   // The bytes of a partial header.
   int partialBytes() const { return partial_; }
 

@@ -1,0 +1,78 @@
+#include "common/format/plausibility.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "common/format/dos_date.h"
+
+namespace fv {
+namespace {
+
+// The span is read in pieces of this much, each overlapping the next by a
+// header less one byte, so that every header lies whole in one piece.
+constexpr size_t SCAN_PIECE = 4096;
+
+bool knownKind(int16_t kind) {
+  return kind == Base || kind == Key || kind == Free || kind == Template;
+}
+
+RecordHeader headerIn(std::span<const uint8_t> bytes, size_t at) {
+  return decodeRecordHeader(bytes.subspan(at).first<RECORD_HEADER_SIZE>());
+}
+
+// The header at `end`, behind a plausible one, or the end of the file.
+ChainSearch chainGoesOn(File& file, int64_t fileLength, int64_t end) {
+  if (end == fileLength) return ChainSearch::Found;
+  if (end + static_cast<int64_t>(RECORD_HEADER_SIZE) > fileLength) return ChainSearch::None;
+  std::array<uint8_t, RECORD_HEADER_SIZE> bytes{};
+  if (!readAt(file, end, bytes.data(), RECORD_HEADER_SIZE)) return ChainSearch::ReadFailed;
+  return plausibleHeader(decodeRecordHeader(bytes), end, fileLength) ? ChainSearch::Found
+                                                                       : ChainSearch::None;
+}
+
+}  // namespace
+
+bool plausibleStamp(uint16_t date, uint16_t time) {
+  if (date == 0 && time == 0) return true;
+  int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
+  unpackDate(date, &year, &month, &day);
+  unpackTime(time, &hours, &minutes, &seconds);
+  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hours < 24 &&
+         minutes < 60 && seconds < 60;
+}
+
+bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileLength) {
+  int64_t end = position + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
+  return knownKind(header.kind) && end <= fileLength && plausibleStamp(header.date, header.time);
+}
+
+ChainSearch findRecordChain(File& file, int64_t fileLength, int64_t from, int64_t to,
+                            int64_t& found) {
+  to = std::min(to, fileLength - static_cast<int64_t>(RECORD_HEADER_SIZE) + 1);
+  std::array<uint8_t, SCAN_PIECE> piece{};
+  for (int64_t start = from; start < to;) {
+    auto n = static_cast<uint32_t>(std::min<int64_t>(
+        SCAN_PIECE, to - start + static_cast<int64_t>(RECORD_HEADER_SIZE) - 1));
+    if (!readAt(file, start, piece.data(), n)) return ChainSearch::ReadFailed;
+    size_t last = n - RECORD_HEADER_SIZE;
+    for (size_t at = 0; at <= last && start + static_cast<int64_t>(at) < to; ++at) {
+      int64_t position = start + static_cast<int64_t>(at);
+      RecordHeader header = headerIn(std::span<const uint8_t>(piece).first(n), at);
+      // A header alone, with no body, is too easily made of zeros and small
+      // numbers to be evidence.
+      if (header.length == 0 || !plausibleHeader(header, position, fileLength)) continue;
+      int64_t end = position + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
+      ChainSearch next = chainGoesOn(file, fileLength, end);
+      if (next == ChainSearch::ReadFailed) return next;
+      if (next == ChainSearch::Found) {
+        found = position;
+        return next;
+      }
+    }
+    start += static_cast<int64_t>(last) + 1;
+  }
+  return ChainSearch::None;
+}
+
+}  // namespace fv
