@@ -11,6 +11,7 @@
 
 #include "common/format/compaction_journal.h"
 #include "tests/support/compaction_layouts.h"
+#include "tests/support/crash_simulator.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/open_file.h"
 #include "tests/support/stream_contents.h"
@@ -110,6 +111,39 @@ TEST_P(PersistentFaults, FromEveryOperationOnNoRecordIsLost) {
     }
   }
   RecordProperty("faults_injected", runs);
+}
+
+// A failed write sets off writes that put things right (the batch put back,
+// the gap marked free, the journal kept or removed); a crash among them, or
+// a power cut, still leaves what the next run finishes. A few fault starts,
+// spread over the compaction, each crashed at every point of its log.
+TEST_P(PersistentFaults, ACrashWhileAFailureIsPutRightLosesNothing) {
+  const Bytes& before = GetParam().file;
+  FakeRun clean = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+  std::vector<long> starts = faultStarts(FAULTS[0], clean);
+  constexpr size_t SAMPLES = 4;
+  for (size_t i = 0; i < SAMPLES && !starts.empty(); ++i) {
+    long from = starts[i * (starts.size() - 1) / (SAMPLES - 1)];
+    // That write alone fails, so that the writes putting it right are made;
+    // or every write from it on, so that they fail too.
+    for (bool lasting : {false, true}) {
+      SCOPED_TRACE((lasting ? "database writes failing from operation " : "operation ") +
+                   std::to_string(from));
+      FakeRun failed = sweepOnFake({{DB, before}}, {}, [&](FakePlatform& sys) {
+        if (lasting)
+          failingFrom(FAULTS[0], from)(sys);
+        else
+          sys.failOperation(from);
+        sys.logChanges();
+      });
+      for (const CrashState& state :
+           crashStates({{DB, before}}, failed.changes, 2030 + static_cast<uint32_t>(i))) {
+        NextRun next = sweepAgain(state.files, DB);
+        ASSERT_EQ(next.file, clean.file()) << state.what << "\n" << failed.out << next.out;
+        ASSERT_FALSE(next.journalLeft) << state.what;
+      }
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PersistentFaults, ::testing::ValuesIn(compactionLayouts()),

@@ -68,6 +68,19 @@ std::vector<Layout> compactionLayouts() {
     FixtureWriter w(FreeForm);
     all.push_back({"OneKeptRecord", w.record(Free, Bytes(700, 0)).record(Base, textBytes("only"), 1).bytes()});
   }
+  {
+    // A header that damage turned into a record of kind 9 swallows three
+    // records: compaction moves what lies in front and stops there.
+    FixtureWriter w(FreeForm);
+    keptWithGaps(w, 40, 2000, 300);
+    Bytes swallowed;
+    for (uint32_t id = 100; id < 103; ++id) {
+      Bytes record = recordBytes({Base, filler(500, static_cast<uint8_t>(id)), id});
+      swallowed.insert(swallowed.end(), record.begin(), record.end());
+    }
+    w.record(9, swallowed);
+    all.push_back({"DamageInTheMiddle", keptWithGaps(w, 20, 400, 50).bytes()});
+  }
   return all;
 }
 

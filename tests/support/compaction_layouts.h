@@ -1,6 +1,7 @@
 // Databases laid out to give compaction work of every shape: free space at
 // the start, spread over several batches, at the end, a first gap smaller
-// than a batch, gaps above 64 KiB, a damaged end, no record kept and one.
+// than a batch, gaps above 64 KiB, a damaged end, no record kept and one,
+// and damage in the middle that compaction stops in front of.
 #pragma once
 
 #include <vector>
