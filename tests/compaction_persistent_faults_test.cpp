@@ -13,6 +13,7 @@
 #include "tests/support/compaction_layouts.h"
 #include "tests/support/crash_simulator.h"
 #include "tests/support/fake_run.h"
+#include "tests/support/last_line.h"
 #include "tests/support/open_file.h"
 #include "tests/support/stream_contents.h"
 #include "tests/support/sweep_again.h"
@@ -48,12 +49,6 @@ Setup failingFrom(const PersistentFault& fault, long from) {
     else
       sys.failWritesOfFrom(DB, from);
   };
-}
-
-std::string lastLine(const std::string& out) {
-  std::string text = out.ends_with('\n') ? out.substr(0, out.size() - 1) : out;
-  size_t lineEnd = text.rfind('\n');
-  return lineEnd == std::string::npos ? text : text.substr(lineEnd + 1);
 }
 
 // Whether the journal that a run left holds a checkpoint to finish from.

@@ -22,6 +22,7 @@
 #include "common/format/record.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/last_line.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/stream_contents.h"
 
@@ -62,11 +63,6 @@ const Medium& medium() {
     return m;
   }();
   return made;
-}
-
-std::string lastLine(const std::string& text) {
-  size_t start = text.rfind('\n', text.size() < 2 ? 0 : text.size() - 2);
-  return start == std::string::npos ? text : text.substr(start + 1);
 }
 
 std::vector<std::string> entriesOf(const std::filesystem::path& folder) {

@@ -18,6 +18,7 @@
 #include "common/format/record.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/last_line.h"
 #include "tests/support/run_tool.h"
 
 namespace fv::test {
@@ -90,11 +91,6 @@ ToolEnd sweepIn(const fs::path& folder, const std::string& name) {
   return run.wait();
 }
 
-std::string lastLine(const std::string& text) {
-  size_t start = text.rfind('\n', text.size() < 2 ? 0 : text.size() - 2);
-  return start == std::string::npos ? text : text.substr(start + 1);
-}
-
 // A small disk of its own, mounted for the test and gone with it.
 class SmallDisk {
  public:
@@ -109,6 +105,7 @@ class SmallDisk {
   bool mounted() const { return mounted_; }
   int why() const { return why_; }
   const fs::path& path() const { return folder_.path(); }
+  Bytes read(const std::string& name) const { return folder_.read(name); }
 
  private:
   TempFolder folder_;
@@ -147,18 +144,10 @@ class FullDisk : public ::testing::Test {
     fillLeaving(disk_.path() / "FILLER", ROOM_LEFT);
     ToolEnd run = sweepIn(disk_.path(), "DATA.FVD");
     pending_.out = run.out;
-    pending_.database = readFile(disk_.path() / "DATA.FVD");
+    pending_.database = disk_.read("DATA.FVD");
     if (fs::exists(disk_.path() / ".DATA.FVD.fvj"))
-      pending_.journal = readFile(disk_.path() / ".DATA.FVD.fvj");
+      pending_.journal = disk_.read(".DATA.FVD.fvj");
     return run;
-  }
-
-  static Bytes readFile(const fs::path& path) {
-    Bytes bytes(fs::file_size(path));
-    int fd = ::open(path.c_str(), O_RDONLY);
-    EXPECT_EQ(::read(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    return bytes;
   }
 
   SmallDisk disk_;
@@ -181,7 +170,7 @@ TEST_F(FullDisk, TheJournalStaysUntilThereIsRoomAndNoRecordIsLost) {
   ToolEnd finished = sweepIn(disk_.path(), "DATA.FVD");
   EXPECT_TRUE(finished.out.starts_with("Finishing the interrupted compaction of DATA.FVD\n"))
       << finished.out;
-  EXPECT_TRUE(readFile(disk_.path() / "DATA.FVD") == pending_.compacted) << finished.out;
+  EXPECT_TRUE(disk_.read("DATA.FVD") == pending_.compacted) << finished.out;
   EXPECT_FALSE(fs::exists(disk_.path() / ".DATA.FVD.fvj"));
 }
 

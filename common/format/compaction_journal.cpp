@@ -99,17 +99,16 @@ std::string journalPathFor(std::string_view databasePath) {
 
 JournalContents readNewestCheckpoint(File& journal, Checkpoint& checkpoint) {
   bool found = false;
-  bool firstRelease = false;
-  for (uint32_t offset : {0u, FIRST_RELEASE_SLOT_SPAN, JOURNAL_SLOT_SPAN}) {
-    firstRelease = firstRelease || isFirstReleaseSlot(journal, offset);
+  for (uint32_t offset : {0u, JOURNAL_SLOT_SPAN}) {
     Checkpoint c;
-    if (offset != FIRST_RELEASE_SLOT_SPAN && readSlot(journal, offset, c) &&
-        (!found || c.sequence > checkpoint.sequence)) {
+    if (readSlot(journal, offset, c) && (!found || c.sequence > checkpoint.sequence)) {
       checkpoint = c;
       found = true;
     }
   }
   if (found) return JournalContents::Checkpoint;
+  bool firstRelease =
+      isFirstReleaseSlot(journal, 0) || isFirstReleaseSlot(journal, FIRST_RELEASE_SLOT_SPAN);
   return firstRelease ? JournalContents::OldFormat : JournalContents::NoCheckpoint;
 }
 
