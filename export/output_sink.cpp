@@ -5,23 +5,14 @@
 
 namespace fv {
 
-OutputSink::OutputSink() : pending_(std::make_unique<char[]>(GATHER_SIZE)) {}
+OutputSink::OutputSink()
+    : room_(std::make_unique<char[]>(GATHER_SIZE)),
+      buffer_(std::span<char>(room_.get(), GATHER_SIZE), *this) {}
 
 bool OutputSink::finish() {
-  drain();
-  if (!failed_ && !conclude()) failed_ = true;
-  return !failed_;
-}
-
-void OutputSink::drain() {
-  if (!failed_ && filled_ > 0 && !emit(std::string_view(pending_.get(), filled_))) failed_ = true;
-  filled_ = 0;
-}
-
-void OutputSink::writeLong(std::string_view text) {
-  drain();
-  if (text.size() < GATHER_SIZE) return write(text);
-  if (!failed_ && !emit(text)) failed_ = true;
+  buffer_.flush();
+  if (!failed() && !conclude()) concludeFailed_ = true;
+  return !failed();
 }
 
 bool StandardOutputSink::emit(std::string_view bytes) {

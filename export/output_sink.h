@@ -1,40 +1,29 @@
 // Where the exported text goes: standard output through the platform, or
-// the file that -o names. The writers hand it small pieces; it gathers them
-// into large writes. Once a write has failed, the rest is dropped and the
+// the file that -o names. The writers hand it small pieces, gathered into
+// large writes. Once a write has failed, the rest is dropped and the
 // failure stays for finish() to tell.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
+#include "common/platform/output_buffer.h"
 #include "common/platform/platform.h"
 
 namespace fv {
 
-class OutputSink {
+class OutputSink : private OutputBuffer::Drain {
  public:
   virtual ~OutputSink() = default;
   OutputSink(const OutputSink&) = delete;
   OutputSink& operator=(const OutputSink&) = delete;
 
-  // A piece that fits goes into the buffer; one larger than the buffer's
-  // room goes after what is pending.
-  void write(std::string_view text) {
-    if (text.size() > GATHER_SIZE - filled_) return writeLong(text);
-    std::copy(text.begin(), text.end(), pending_.get() + filled_);
-    filled_ += text.size();
-    if (filled_ == GATHER_SIZE) drain();
-  }
-  void write(char c) {
-    if (filled_ == GATHER_SIZE) drain();
-    pending_[filled_++] = c;
-  }
+  void write(std::string_view text) { buffer_.put(text); }
+  void write(char c) { buffer_.put(c); }
   // Puts out what is pending; false when any write failed.
   bool finish();
-  bool failed() const { return failed_; }
+  bool failed() const { return buffer_.failed() || concludeFailed_; }
 
   static constexpr size_t GATHER_SIZE = 1 << 16;
 
@@ -46,12 +35,11 @@ class OutputSink {
   virtual bool conclude() { return true; }
 
  private:
-  void drain();
-  void writeLong(std::string_view text);
+  bool take(std::string_view bytes) override { return emit(bytes); }
 
-  std::unique_ptr<char[]> pending_;
-  size_t filled_ = 0;
-  bool failed_ = false;
+  std::unique_ptr<char[]> room_;
+  OutputBuffer buffer_;
+  bool concludeFailed_ = false;
 };
 
 // The platform's standard output; the platform says why it failed.

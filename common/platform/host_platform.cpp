@@ -9,7 +9,7 @@
 
 namespace fv {
 
-HostPlatform::HostPlatform(bool toTerminal, OutputBuffer::RawWrite rawWrite)
+HostPlatform::HostPlatform(bool toTerminal, StandardOutput::RawWrite rawWrite)
     : out_(toTerminal, std::move(rawWrite)) {}
 
 HostPlatform::~HostPlatform() { flushOut(); }

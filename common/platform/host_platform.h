@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/platform/output_buffer.h"
+#include "common/platform/standard_output.h"
 #include "common/platform/platform.h"
 #include "common/platform/sized_heap.h"
 
@@ -37,7 +37,7 @@ class HostPlatform : public Platform {
   // rawWrite puts bytes on the system's standard output, which is a
   // terminal or not. It must not use the layer's own members: what is
   // still pending goes out when the base goes, after them.
-  HostPlatform(bool toTerminal, OutputBuffer::RawWrite rawWrite);
+  HostPlatform(bool toTerminal, StandardOutput::RawWrite rawWrite);
   ~HostPlatform() override;
 
   // The file opened by the system alone, without the buffers; null with
@@ -48,7 +48,7 @@ class HostPlatform : public Platform {
   virtual OutputFailure failureOfOutput() = 0;
 
  private:
-  OutputBuffer out_;
+  StandardOutput out_;
   SizedHeap heap_;
 };
 

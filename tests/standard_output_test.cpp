@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/output_buffer.h"
+#include "common/platform/standard_output.h"
 
 namespace fv {
 namespace {
 
 struct Sink {
   std::vector<std::string> writes;
-  OutputBuffer::RawWrite raw() {
+  StandardOutput::RawWrite raw() {
     return [this](const char* data, size_t n) {
       writes.emplace_back(data, n);
       return true;
@@ -19,9 +19,9 @@ struct Sink {
   }
 };
 
-TEST(OutputBuffer, TerminalGetsEveryWriteAtOnce) {
+TEST(StandardOutput, TerminalGetsEveryWriteAtOnce) {
   Sink sink;
-  OutputBuffer out(true, sink.raw());
+  StandardOutput out(true, sink.raw());
   out.write("a");
   out.write("bc");
   EXPECT_EQ(sink.writes, (std::vector<std::string>{"a", "bc"}));
@@ -29,9 +29,9 @@ TEST(OutputBuffer, TerminalGetsEveryWriteAtOnce) {
   EXPECT_EQ(sink.writes.size(), 2u);
 }
 
-TEST(OutputBuffer, RedirectedOutputIsGatheredInOrder) {
+TEST(StandardOutput, RedirectedOutputIsGatheredInOrder) {
   Sink sink;
-  OutputBuffer out(false, sink.raw());
+  StandardOutput out(false, sink.raw());
   out.write("a");
   out.write("bc");
   EXPECT_TRUE(sink.writes.empty());
@@ -44,9 +44,9 @@ TEST(OutputBuffer, RedirectedOutputIsGatheredInOrder) {
   EXPECT_EQ(sink.writes.size(), 3u);
 }
 
-TEST(OutputBuffer, AFullBufferGoesOutBeforeItOverflows) {
+TEST(StandardOutput, AFullBufferGoesOutBeforeItOverflows) {
   Sink sink;
-  OutputBuffer out(false, sink.raw());
+  StandardOutput out(false, sink.raw());
   std::string line(1000, 'l');
   for (int i = 0; i < 70; ++i) out.write(line);
   out.flush();
@@ -61,10 +61,10 @@ TEST(OutputBuffer, AFullBufferGoesOutBeforeItOverflows) {
 
 // A reader that has gone away takes nothing more: after the first failed
 // write nothing reaches the system, neither on a terminal nor redirected.
-TEST(OutputBuffer, AfterAFailedWriteTheRestIsDropped) {
+TEST(StandardOutput, AfterAFailedWriteTheRestIsDropped) {
   for (bool toTerminal : {true, false}) {
     std::vector<std::string> tried;
-    OutputBuffer out(toTerminal, [&](const char* data, size_t n) {
+    StandardOutput out(toTerminal, [&](const char* data, size_t n) {
       tried.emplace_back(data, n);
       return tried.size() < 2;
     });
