@@ -22,7 +22,12 @@ constexpr uint32_t PIECE_SIZE = 4096;
 
 Compactor::Compactor(Platform& sys, File& file, RecordCursor& cursor, bool enabled,
                      const std::string& path, const std::string& name)
-    : sys_(sys), file_(file), enabled_(enabled), guard_(sys, file, path, name), cursor_(cursor) {
+    : sys_(sys),
+      file_(file),
+      enabled_(enabled),
+      name_(name),
+      guard_(sys, file, path),
+      cursor_(cursor) {
   if (enabled_) batch_ = static_cast<uint8_t*>(sys_.allocate(BATCH_SIZE));
 }
 
@@ -104,8 +109,8 @@ void Compactor::interrupt() {
 
 // The end goes into the journal before the cut: a run stopped after the
 // cut finds a checkpoint that says there is nothing left to move.
-bool Compactor::finish() {
-  if (!enabled_) return false;
+CompactionOutcome Compactor::finish() {
+  if (!enabled_) return outcome(false, 0);
   uint32_t end = 0;
   if (moving_ && !findEnd(end)) stopMoving(batchStart());
   if (moving_) {
@@ -118,14 +123,24 @@ bool Compactor::finish() {
     moveRun();
     writeBatch();
   }
-  if (moving_ && guard_.started() && !guard_.allow(at(end), end)) stopWithJournal();
+  if (moving_ && guard_.started() && !heard(guard_.allow(at(end), end))) stopWithJournal();
   bool cut = moving_ && cutAt(writePosition_, end);
-  if (!moving_ || !syncAtTheEnd(end)) {
-    sayNotCompressed();
-    return false;
-  }
-  saved_ = end - writePosition_;
-  return cut;
+  if (!moving_ || !syncAtTheEnd(end)) return outcome(false, 0);
+  return outcome(cut, end - writePosition_);
+}
+
+CompactionOutcome Compactor::outcome(bool compressed, uint32_t saved) const {
+  return {compressed, compressed ? saved : 0, state_, stopPosition_, damageSaid_,
+          error_ != 0 ? error_ : guard_.error(), guard_.journalName()};
+}
+
+void Compactor::sayGuardFault() {
+  fv::sayGuardFault(sys_, guard_.takeFault(), guard_.error(), name_, guard_.journalName());
+}
+
+bool Compactor::heard(bool answer) {
+  sayGuardFault();
+  return answer;
 }
 
 // The journal goes once the file is durable without it; a file that was
@@ -134,18 +149,9 @@ bool Compactor::finish() {
 bool Compactor::syncAtTheEnd(uint32_t end) {
   bool journaled = guard_.started();
   if (!journaled && writePosition_ == end) return true;
-  if (guard_.finish() || !journaled) return true;
+  if (heard(guard_.finish()) || !journaled) return true;
   state_ = CompactionState::Pending;
   return false;
-}
-
-void Compactor::sayNotCompressed() {
-  if (state_ == CompactionState::Stopped && !damageSaid_)
-    print(sys_, "** File not compressed: compaction stopped at %06lx **\n", stopPosition_);
-  if (state_ == CompactionState::Pending)
-    print(sys_, "** File not compressed, error code:%d: journal %s kept; run fvsweep on it again "
-          "when the disk has room or the fault is gone **\n",
-          static_cast<int16_t>(error_ != 0 ? error_ : guard_.error()), guard_.journalName());
 }
 
 // A run that nothing has been dropped in front of is where it belongs.
@@ -235,7 +241,7 @@ bool Compactor::moveInPieces(uint32_t length) {
 // The guard's journal uses the file too.
 bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
   cursor_.fileMoved();
-  if (guard_.allow(at(readPosition), to)) return true;
+  if (heard(guard_.allow(at(readPosition), to))) return true;
   stopPosition_ = readPosition;
   stopWithJournal();
   return false;
@@ -274,7 +280,7 @@ void Compactor::stopMoving(uint32_t position) {
     return;
   }
   cursor_.fileMoved();
-  if (!guard_.allow(at(position), position)) {
+  if (!heard(guard_.allow(at(position), position))) {
     stopWithJournal();
     return;
   }
@@ -282,14 +288,17 @@ void Compactor::stopMoving(uint32_t position) {
     state_ = CompactionState::Pending;
     return;
   }
-  state_ = guard_.finish() ? CompactionState::Stopped : CompactionState::Pending;
+  state_ = heard(guard_.finish()) ? CompactionState::Stopped : CompactionState::Pending;
 }
 
 // A journal without a checkpoint says nothing the file does not: it goes.
 void Compactor::stopWithJournal() {
   moving_ = false;
   state_ = guard_.checkpointed() ? CompactionState::Pending : CompactionState::Untouched;
-  if (guard_.started() && !guard_.checkpointed()) guard_.discard();
+  if (guard_.started() && !guard_.checkpointed()) {
+    guard_.discard();
+    sayGuardFault();
+  }
 }
 
 bool Compactor::seekTo(uint32_t position) {

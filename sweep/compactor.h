@@ -41,6 +41,7 @@
 #include "common/format/record.h"
 #include "common/format/record_cursor.h"
 #include "common/platform/platform.h"
+#include "sweep/compaction_messages.h"
 #include "sweep/write_guard.h"
 
 namespace fv {
@@ -48,14 +49,6 @@ namespace fv {
 // Free records and records of kinds above 7 are left out of the file.
 constexpr int16_t COPIED_KIND_MAX = 7;
 inline bool staysInFile(int16_t kind) { return kind != Free && kind <= COPIED_KIND_MAX; }
-
-// How a compaction ended, when it did not end compressed.
-enum class CompactionState {
-  Moving,      // under way, or finished
-  Untouched,   // stopped before anything was written: the file is as it was
-  Stopped,     // stopped with the gap turned into Free records: sound, no journal
-  Pending,     // stopped with the journal kept: the next run finishes the job
-};
 
 class Compactor {
  public:
@@ -88,11 +81,10 @@ class Compactor {
   // in front of them becomes Free records.
   void interrupt();
 
-  // Moves the last run and cuts the file behind it: true when the file was
-  // compressed, with the bytes cut off in savedBytes(). A last record whose
-  // body the end of the file cuts short is dropped.
-  bool finish();
-  uint32_t savedBytes() const { return saved_; }
+  // Moves the last run and cuts the file behind it, and says how that
+  // went: compressed, with the bytes cut off, or where and why not. A last
+  // record whose body the end of the file cuts short is dropped.
+  CompactionOutcome finish();
   CompactionState state() const { return state_; }
 
  private:
@@ -123,15 +115,18 @@ class Compactor {
   bool cutAt(uint32_t position, uint32_t end);
   bool damagedBehind(int64_t to);
   bool syncAtTheEnd(uint32_t end);
-  void sayNotCompressed();
+  CompactionOutcome outcome(bool compressed, uint32_t saved) const;
+  // Says what the guard could not do; heard() passes its answer on.
+  void sayGuardFault();
+  bool heard(bool answer);
 
   Platform& sys_;
   File& file_;
   bool enabled_;
+  const std::string& name_;
   WriteGuard guard_;
   bool moving_ = true;
   CompactionState state_ = CompactionState::Moving;
-  uint32_t saved_ = 0;
   uint32_t writePosition_ = FIRST_RECORD_OFFSET;
   // Where the record that ends at the write position begins.
   uint32_t placedStart_ = FIRST_RECORD_OFFSET;

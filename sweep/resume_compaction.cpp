@@ -124,7 +124,10 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
     sayInterrupted(sys, match, compactor.state());
     return Resumption::Interrupted;
   }
-  return compactor.finish() ? Resumption::Finished : Resumption::LeftAlone;
+  CompactionOutcome outcome = compactor.finish();
+  if (outcome.compressed) return Resumption::Finished;
+  sayNotCompressed(sys, outcome);
+  return Resumption::LeftAlone;
 }
 
 }  // namespace fv

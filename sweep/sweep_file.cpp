@@ -159,9 +159,12 @@ FileEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& matc
   if (ended != 0) print(sys, "** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
   if (flags.showPositions && !flags.quiet) print(sys, "EOF\n");
   printTotals(ctx, counters);
-  if (compactor.finish())
+  CompactionOutcome outcome = compactor.finish();
+  if (outcome.compressed)
     print(sys, "File compressed: %d bytes saved\n",
-          static_cast<int16_t>(static_cast<uint16_t>(compactor.savedBytes())));
+          static_cast<int16_t>(static_cast<uint16_t>(outcome.savedBytes)));
+  else
+    sayNotCompressed(sys, outcome);
   if (!file->close())
     print(sys, "** couldn't close %s - error code:%d **\n", match.name,
           static_cast<int16_t>(file->lastError()));

@@ -1,18 +1,15 @@
 #include "sweep/write_guard.h"
 
 #include "common/platform/wildcard.h"
-#include "common/text/format.h"
 
 namespace fv {
 
-WriteGuard::WriteGuard(Platform& sys, File& database, const std::string& databasePath,
-                       const std::string& name)
+WriteGuard::WriteGuard(Platform& sys, File& database, const std::string& databasePath)
     : sys_(sys),
       database_(database),
       databasePath_(databasePath),
       path_(journalPathFor(databasePath)),
-      journalName_(patternName(path_)),
-      name_(name) {}
+      journalName_(patternName(path_)) {}
 
 WriteGuard::~WriteGuard() {
   if (journal_) journal_->close();
@@ -35,27 +32,15 @@ bool WriteGuard::allow(const MovePoint& at, uint32_t to) {
 // no whole checkpoint tells the next run that the file is as it was.
 bool WriteGuard::start() {
   int64_t length = database_.seek(0, SeekOrigin::End);
-  if (length < 0) {
-    error_ = database_.lastError();
-    print(sys_, "** finding the end of %s failed - error code:%d; left as it was **\n", name_,
-          static_cast<int16_t>(error_));
-    return false;
-  }
+  if (length < 0) return failed(GuardFault::FindingTheEnd, database_.lastError());
   databaseLength_ = static_cast<uint32_t>(length);
   int error = 0;
   journal_ = sys_.createHidden(path_, databasePath_, error);
-  if (!journal_) {
-    error_ = error;
-    print(sys_, "** couldn't make the journal %s - error code:%d; %s left as it was **\n",
-          journalName_, static_cast<int16_t>(error), name_);
-    return false;
-  }
+  if (!journal_) return failed(GuardFault::MakingTheJournal, error);
   if (!sys_.syncFolderOf(path_)) {
     journal_.reset();
     sys_.removeFile(path_);
-    print(sys_, "** couldn't make the journal %s durable; %s left as it was **\n",
-          journalName_, name_);
-    return false;
+    return failed(GuardFault::MakingItDurable, 0);
   }
   return true;
 }
@@ -63,52 +48,37 @@ bool WriteGuard::start() {
 // The bytes in front of the write position are read back for the
 // checkpoint's checksum after the sync that makes them durable.
 bool WriteGuard::checkpoint(const MovePoint& at, uint32_t saved) {
-  if (sequence_ > 0 && !database_.sync()) {
-    journalFailed("syncing the file", database_.lastError());
-    return false;
-  }
+  if (sequence_ > 0 && !database_.sync())
+    return failed(GuardFault::SyncingTheFile, database_.lastError());
   Checkpoint c{sequence_ + 1, databaseLength_, at.writePosition, at.readPosition, saved,
                at.placedStart, 0};
-  if (!checksumPlacedBytes(database_, c, c.placedChecksum)) {
-    journalFailed("reading the file", database_.lastError());
-    return false;
-  }
-  if (!writeCheckpoint(*journal_, database_, c) || !journal_->sync()) {
-    journalFailed("writing the journal", journal_->lastError());
-    return false;
-  }
+  if (!checksumPlacedBytes(database_, c, c.placedChecksum))
+    return failed(GuardFault::ReadingTheFile, database_.lastError());
+  if (!writeCheckpoint(*journal_, database_, c) || !journal_->sync())
+    return failed(GuardFault::WritingTheJournal, journal_->lastError());
   sequence_ = c.sequence;
   limit_ = at.readPosition + saved;
   return true;
 }
 
 bool WriteGuard::finish() {
-  if (!database_.sync()) {
-    error_ = database_.lastError();
-    print(sys_, "** syncing the file failed - error code:%d **\n", static_cast<int16_t>(error_));
-    return false;
-  }
-  if (!started()) return true;
-  journal_->close();
-  journal_.reset();
-  if (!sys_.removeFile(path_) || !sys_.syncFolderOf(path_))
-    print(sys_, "** couldn't remove the journal %s; the next run of fvsweep removes it **\n",
-          journalName_);
+  if (!database_.sync()) return failed(GuardFault::FinalSync, database_.lastError());
+  if (started()) removeJournal();
   return true;
 }
 
-void WriteGuard::discard() {
+void WriteGuard::discard() { removeJournal(); }
+
+void WriteGuard::removeJournal() {
   journal_->close();
   journal_.reset();
-  if (!sys_.removeFile(path_) || !sys_.syncFolderOf(path_))
-    print(sys_, "** couldn't remove the journal %s; the next run of fvsweep removes it **\n",
-          journalName_);
+  if (!sys_.removeFile(path_) || !sys_.syncFolderOf(path_)) fault_ = GuardFault::RemovingTheJournal;
 }
 
-void WriteGuard::journalFailed(const char* step, int error) {
+bool WriteGuard::failed(GuardFault fault, int error) {
+  fault_ = fault;
   error_ = error;
-  print(sys_, "** %s failed - error code:%d; compaction stopped **\n", step,
-        static_cast<int16_t>(error));
+  return false;
 }
 
 }  // namespace fv

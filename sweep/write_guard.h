@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "common/format/compaction_journal.h"
 #include "common/platform/platform.h"
@@ -36,11 +37,22 @@ struct MovePoint {
   uint32_t readPosition = 0;
 };
 
+// What the guard could not do, for the compaction to say.
+enum class GuardFault {
+  None,
+  FindingTheEnd,       // of the database, before the journal is made
+  MakingTheJournal,
+  MakingItDurable,     // the folder of the new journal could not be synced
+  SyncingTheFile,      // in front of a new checkpoint
+  ReadingTheFile,      // the bytes a checkpoint's checksum covers
+  WritingTheJournal,
+  FinalSync,           // of the database, before the journal goes
+  RemovingTheJournal,  // after the final sync: the file is sound all the same
+};
+
 class WriteGuard {
  public:
-  // name is the database's bare name, for the messages.
-  WriteGuard(Platform& sys, File& database, const std::string& databasePath,
-             const std::string& name);
+  WriteGuard(Platform& sys, File& database, const std::string& databasePath);
   ~WriteGuard();
   WriteGuard(const WriteGuard&) = delete;
   WriteGuard& operator=(const WriteGuard&) = delete;
@@ -54,21 +66,25 @@ class WriteGuard {
   // Whether a checkpoint was written: until one is, nothing has been
   // written to the database either.
   bool checkpointed() const { return sequence_ > 0; }
-  // Removes a journal that holds no checkpoint.
+  // Removes a journal that holds no checkpoint; the fault is
+  // RemovingTheJournal when it stays.
   void discard();
 
   // Makes a write that ends at `to` safe, with the compaction standing at
-  // `at`. False, said, when the journal could not be made or written; the
-  // last checkpoint then still stands.
+  // `at`. False, with the fault, when the journal could not be made or
+  // written; the last checkpoint then still stands.
   bool allow(const MovePoint& at, uint32_t to);
 
   // The file is sound without the journal: syncs it and removes the
-  // journal. False, said, when the sync failed; the journal then stays,
-  // and the next run finishes from it. A journal that could not be removed
-  // after the sync is said too, and left for the next run to remove. A
-  // file that was only cut short is synced too.
+  // journal. False, with the fault FinalSync, when the sync failed; the
+  // journal then stays, and the next run finishes from it. A journal that
+  // could not be removed after the sync is the fault RemovingTheJournal,
+  // left for the next run to remove. A file that was only cut short is
+  // synced too.
   bool finish();
 
+  // The fault of the last call, cleared by taking it.
+  GuardFault takeFault() { return std::exchange(fault_, GuardFault::None); }
   // The error code of the guard's last failure, 0 when none failed.
   int error() const { return error_; }
   const std::string& journalName() const { return journalName_; }
@@ -76,14 +92,15 @@ class WriteGuard {
  private:
   bool start();
   bool checkpoint(const MovePoint& at, uint32_t saved);
-  void journalFailed(const char* step, int error);
+  bool failed(GuardFault fault, int error);
+  void removeJournal();
 
   Platform& sys_;
   File& database_;
   std::string databasePath_;
   std::string path_;
   std::string journalName_;
-  const std::string& name_;
+  GuardFault fault_ = GuardFault::None;
   int error_ = 0;
   std::unique_ptr<File> journal_;
   uint32_t databaseLength_ = 0;

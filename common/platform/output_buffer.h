@@ -65,17 +65,14 @@ class OutputBuffer {
   void commit(const char* end) { used_ = static_cast<size_t>(end - room_.data()); }
 
   // Hands what is gathered to the drain.
-  void flush() {
-    if (used_ > 0) hand(std::string_view(room_.data(), used_));
-    used_ = 0;
-  }
+  void flush();
 
   bool failed() const { return failed_; }
 
  private:
-  void hand(std::string_view bytes) {
-    if (!failed_ && !drain_.take(bytes)) failed_ = true;
-  }
+  // Out of line: once per block, while the puts around it stay small
+  // enough to be inlined.
+  void hand(std::string_view bytes);
 
   // Copies a run of a few bytes without a call: two fixed-size copies that
   // overlap cover any length up to twice their size. Longer runs go to
