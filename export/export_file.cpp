@@ -10,6 +10,7 @@
 #include "common/format/record_cursor.h"
 #include "common/format/template_def.h"
 #include "export/iso_stamp.h"
+#include "export/pending_compaction.h"
 
 namespace fv {
 namespace {
@@ -263,7 +264,10 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
                                                         : "cannot be opened");
     return false;
   }
-  Walk w{sys, *file, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
+  PendingCompaction pending;
+  File* source = readableDatabase(sys, *file, match, messages, pending);
+  if (source == nullptr) return false;
+  Walk w{sys, *source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
   if (!openDatabase(w)) return false;
   ExportedFile out;
   out.name = match.name;

@@ -14,31 +14,20 @@
 namespace fv {
 namespace {
 
-// A checkpoint fits this file when the file still has the length the
-// compaction began with, or, for a checkpoint taken when nothing was left
-// to move, the length it was cut to.
-bool fits(const Checkpoint& c, int64_t length) {
-  bool positionsHold = c.writePosition >= FIRST_RECORD_OFFSET && c.writePosition <= c.readPosition;
-  bool cutAlready = c.readPosition >= c.databaseLength && length == c.writePosition;
-  return positionsHold && (length == c.databaseLength || cutAlready);
-}
-
-// And it belongs to this file when the bytes it says are in place are:
-// a database put back from a backup, or another one of the same length,
-// has other bytes in front of the write position. Nothing has been
-// written when it is found not to.
+// Nothing has been written when the journal is found not to belong.
 bool belongsTo(Platform& sys, File& file, const Checkpoint& c, int64_t length,
                const std::string& path, const MatchInfo& match) {
-  uint32_t placed = 0;
-  bool placedRead = fits(c, length) && checksumPlacedBytes(file, c, placed);
-  if (fits(c, length) && !placedRead) {
-    print(sys, "** reading %s failed - error code:%d; left alone **\n", match.name,
-          static_cast<int16_t>(file.lastError()));
-    return false;
+  switch (checkpointFits(file, c, length)) {
+    case CheckpointFit::Fits: return true;
+    case CheckpointFit::ReadFailed:
+      print(sys, "** reading %s failed - error code:%d; left alone **\n", match.name,
+            static_cast<int16_t>(file.lastError()));
+      return false;
+    case CheckpointFit::Foreign:
+      print(sys, "** the journal %s does not belong to %s; both left alone **\n",
+            patternName(path), match.name);
+      return false;
   }
-  if (placedRead && placed == c.placedChecksum) return true;
-  print(sys, "** the journal %s does not belong to %s; both left alone **\n", patternName(path),
-        match.name);
   return false;
 }
 
@@ -82,7 +71,7 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
                             const MatchInfo& match) {
   std::string path = journalPathFor(match.path);
   OpenError error = OpenError::None;
-  std::unique_ptr<File> journal = sys.openOwnFile(path, error);
+  std::unique_ptr<File> journal = sys.openOwnFile(path, OpenMode::ReadWrite, error);
   if (error == OpenError::Missing) return Resumption::None;
   if (!flags.compact) {
     print(sys, "** %s has an unfinished compaction; run fvsweep on it without -c to finish it **\n",

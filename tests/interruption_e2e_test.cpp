@@ -14,9 +14,11 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/format/record.h"
@@ -238,6 +240,41 @@ TEST_F(Interruption, AKilledCompactionIsFinishedByTheNextRun) {
     }
     expectNextRunFinishes(when);
   }
+}
+
+// Exported between a kill -9 and the run that finishes the job, the file
+// gives the records the finished compaction holds, and the export changes
+// neither the file nor its journal.
+TEST_F(Interruption, AKilledCompactionIsExportedAsTheNextRunWillLeaveIt) {
+  static const std::regex places(R"re("ordinal":\d+,"offset":\d+,)re");
+  auto exported = [&](const TempFolder& folder) {
+    ToolRun run = runTool(FVEXPORT_PATH, {"DATA.FVD", "-i", "keys"}, folder.path());
+    EXPECT_NE(run.status, 2) << run.err;
+    return std::make_pair(std::regex_replace(run.out, places, ""), run.err);
+  };
+  TempFolder finished;
+  finished.write("DATA.FVD", medium().after);
+  std::string expected = exported(finished).first;
+  std::mt19937 rng(0xE4907);
+  int pending = 0;
+  for (int round = 0; round < 8; ++round) {
+    std::string when = "round " + std::to_string(round);
+    fresh();
+    RunningTool first = start({"DATA.FVD"});
+    awaitFirstWrite(first);
+    killSomeTimeIn(first, rng, when);
+    if (!journalExists()) continue;
+    ++pending;
+    Bytes database = folder_.read("DATA.FVD");
+    Bytes journal = folder_.read(JOURNAL);
+    auto [records, err] = exported(folder_);
+    EXPECT_TRUE(records == expected) << when;
+    EXPECT_NE(err.find("an unfinished compaction"), std::string::npos) << when << "\n" << err;
+    EXPECT_TRUE(folder_.read("DATA.FVD") == database) << when;
+    EXPECT_TRUE(folder_.read(JOURNAL) == journal) << when;
+    expectNextRunFinishes(when);
+  }
+  if (pending == 0) GTEST_SKIP() << "every run ended before it was killed";
 }
 
 // A lock taken by this process plays the other program: a compaction is

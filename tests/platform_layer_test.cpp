@@ -2,6 +2,7 @@
 // for either, so that the tools above it behave alike on both.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -135,27 +136,44 @@ TEST_F(PlatformLayerTest, OwnFileOpensOnlyAsARegularFileOfOneName) {
   folder.write("OWN", TEN);
   folder.write("OTHER", TEN);
   OpenError error = OpenError::None;
-  EXPECT_NE(sys.openOwnFile(pathOf("OWN"), error), nullptr);
+  EXPECT_NE(sys.openOwnFile(pathOf("OWN"), OpenMode::ReadWrite, error), nullptr);
   EXPECT_EQ(error, OpenError::None);
-  EXPECT_EQ(sys.openOwnFile(pathOf("NONE"), error), nullptr);
+  EXPECT_EQ(sys.openOwnFile(pathOf("NONE"), OpenMode::ReadWrite, error), nullptr);
   EXPECT_EQ(error, OpenError::Missing);
   std::filesystem::create_directory(folder.path() / "FOLDER");
-  EXPECT_EQ(sys.openOwnFile(pathOf("FOLDER"), error), nullptr);
+  EXPECT_EQ(sys.openOwnFile(pathOf("FOLDER"), OpenMode::ReadWrite, error), nullptr);
   EXPECT_NE(error, OpenError::None);
   std::error_code made;
   std::filesystem::create_hard_link(folder.path() / "OTHER", folder.path() / "SECOND", made);
   if (!made) {
-    EXPECT_EQ(sys.openOwnFile(pathOf("SECOND"), error), nullptr);
+    EXPECT_EQ(sys.openOwnFile(pathOf("SECOND"), OpenMode::ReadWrite, error), nullptr);
     EXPECT_EQ(error, OpenError::NotOwn);
   }
   for (const char* target : {"OTHER", "NONE"}) {
     std::filesystem::remove(folder.path() / "LINK");
     std::filesystem::create_symlink(target, folder.path() / "LINK", made);
     if (made) continue;  // a system that lets no user here make links
-    EXPECT_EQ(sys.openOwnFile(pathOf("LINK"), error), nullptr) << target;
-    EXPECT_EQ(error, OpenError::NotOwn) << target;
+    for (OpenMode mode : {OpenMode::ReadWrite, OpenMode::ReadOnly}) {
+      EXPECT_EQ(sys.openOwnFile(pathOf("LINK"), mode, error), nullptr) << target;
+      EXPECT_EQ(error, OpenError::NotOwn) << target;
+    }
   }
   EXPECT_EQ(folder.read("OTHER"), TEN);
+}
+
+// A reader of a journal can open it without the right to change it.
+TEST_F(PlatformLayerTest, OwnFileOpensForReadingAlone) {
+  folder.write("OWN", TEN);
+  OpenError error = OpenError::None;
+  std::unique_ptr<File> file = sys.openOwnFile(pathOf("OWN"), OpenMode::ReadOnly, error);
+  ASSERT_NE(file, nullptr);
+  std::array<uint8_t, 10> read{};
+  EXPECT_TRUE(readExactly(*file, read.data(), 10));
+  EXPECT_EQ(Bytes(read.begin(), read.end()), TEN);
+  EXPECT_EQ(file->seek(0, SeekOrigin::Start), 0);
+  EXPECT_EQ(file->write(read.data(), 1), -1);
+  EXPECT_TRUE(file->close());
+  EXPECT_EQ(folder.read("OWN"), TEN);
 }
 
 // The journal and the exporter's temporary output are made new, never

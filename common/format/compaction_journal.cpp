@@ -147,13 +147,31 @@ bool writeCheckpoint(File& journal, File& database, const Checkpoint& c) {
   return copied && writeAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE);
 }
 
+uint32_t savedBytesOffset(const Checkpoint& c) {
+  return slotOffset(c.sequence) + CHECKPOINT_HEAD_SIZE;
+}
+
 bool restoreSavedBytes(File& journal, File& database, const Checkpoint& c) {
-  uint32_t offset = slotOffset(c.sequence);
+  uint32_t offset = savedBytesOffset(c);
   Piece piece;
   return eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
-    return readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n) &&
+    return readAt(journal, offset + done, piece.data(), n) &&
            writeAt(database, c.readPosition + done, piece.data(), n);
   });
+}
+
+// A checkpoint fits a file that still has the length the compaction began
+// with, or, for a checkpoint taken when nothing was left to move, the
+// length it was cut to. It belongs to it when the bytes it says are in
+// place are: a database put back from a backup, or another one of the
+// same length, has other bytes in front of the write position.
+CheckpointFit checkpointFits(File& database, const Checkpoint& c, int64_t length) {
+  bool positionsHold = c.writePosition >= FIRST_RECORD_OFFSET && c.writePosition <= c.readPosition;
+  bool cutAlready = c.readPosition >= c.databaseLength && length == c.writePosition;
+  if (!positionsHold || (length != c.databaseLength && !cutAlready)) return CheckpointFit::Foreign;
+  uint32_t placed = 0;
+  if (!checksumPlacedBytes(database, c, placed)) return CheckpointFit::ReadFailed;
+  return placed == c.placedChecksum ? CheckpointFit::Fits : CheckpointFit::Foreign;
 }
 
 }  // namespace fv

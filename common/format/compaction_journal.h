@@ -92,4 +92,15 @@ bool writeCheckpoint(File& journal, File& database, const Checkpoint& checkpoint
 // Puts the saved bytes of the checkpoint back into the database.
 bool restoreSavedBytes(File& journal, File& database, const Checkpoint& checkpoint);
 
+// Where the checkpoint's saved bytes begin in the journal.
+uint32_t savedBytesOffset(const Checkpoint& checkpoint);
+
+// Whether the checkpoint is one of this database, of the given length.
+enum class CheckpointFit {
+  Fits,
+  Foreign,     // its positions, the file's length or the bytes in place differ
+  ReadFailed,  // the bytes in place could not be read
+};
+CheckpointFit checkpointFits(File& database, const Checkpoint& checkpoint, int64_t length);
+
 }  // namespace fv

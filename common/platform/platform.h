@@ -128,12 +128,14 @@ class Platform {
   // for writing.
   virtual std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                          OpenError& error) = 0;
-  // Opens for reading and writing a file that a tool made itself beside a
-  // user's file (a journal). A symbolic link at path is never followed,
+  // Opens a file that a tool made itself beside a user's file (a journal),
+  // for reading and writing or for reading alone. A symbolic link at path
+  // is never followed,
   // and anything but a regular file with one name is refused (NotOwn):
   // whoever can make a link in the folder must not be able to point a
   // tool's writes at another file.
-  virtual std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) = 0;
+  virtual std::unique_ptr<File> openOwnFile(const std::string& path, OpenMode mode,
+                                            OpenError& error) = 0;
   // Makes a new hidden file at path, open for reading and writing, with the
   // permission bits of modelPath; a link already at path is not followed. Null when it exists already or cannot be
   // made, with the system's error code in error.

@@ -262,8 +262,10 @@ class PosixPlatform final : public HostPlatform {
     return std::make_unique<PosixFile>(fd);
   }
 
-  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenMode mode,
+                                    OpenError& error) override {
+    int access = mode == OpenMode::ReadWrite ? O_RDWR : O_RDONLY;
+    int fd = ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
       error = errno == ENOENT ? OpenError::Missing
               : errno == ELOOP || errno == ENXIO || errno == EISDIR ? OpenError::NotOwn

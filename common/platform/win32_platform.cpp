@@ -299,8 +299,10 @@ class Win32Platform final : public HostPlatform {
 
   // A reparse point (a symbolic link, a junction) is opened as itself, and
   // refused with every other kind of file than a plain one of one name.
-  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override {
-    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenMode mode,
+                                    OpenError& error) override {
+    DWORD access = mode == OpenMode::ReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
+    HANDLE handle = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ,
                                   nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {

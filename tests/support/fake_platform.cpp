@@ -220,13 +220,14 @@ std::unique_ptr<File> FakePlatform::openFile(const std::string& path, OpenMode m
   return std::make_unique<FakeFile>(*this, path, it->second.bytes, mode);
 }
 
-std::unique_ptr<File> FakePlatform::openOwnFile(const std::string& path, OpenError& error) {
+std::unique_ptr<File> FakePlatform::openOwnFile(const std::string& path, OpenMode mode,
+                                                OpenError& error) {
   auto it = files_.find(path);
   if (it != files_.end() && (it->second.symbolicLink || it->second.names > 1)) {
     error = OpenError::NotOwn;
     return nullptr;
   }
-  return openFile(path, OpenMode::ReadWrite, error);
+  return openFile(path, mode, error);
 }
 
 std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,

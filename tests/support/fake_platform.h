@@ -129,7 +129,8 @@ class FakePlatform final : public Platform {
 
   std::unique_ptr<File> openFile(const std::string& path, OpenMode mode,
                                  OpenError& error) override;
-  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override;
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenMode mode,
+                                    OpenError& error) override;
   std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
                                      int& error) override;
   std::unique_ptr<File> createFile(const std::string& path, int& error) override;

@@ -18,8 +18,9 @@ class ForwardingPlatform : public Platform {
                                  OpenError& error) override {
     return inner_.openFile(path, mode, error);
   }
-  std::unique_ptr<File> openOwnFile(const std::string& path, OpenError& error) override {
-    return inner_.openOwnFile(path, error);
+  std::unique_ptr<File> openOwnFile(const std::string& path, OpenMode mode,
+                                    OpenError& error) override {
+    return inner_.openOwnFile(path, mode, error);
   }
   std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
                                      int& error) override {

@@ -1,0 +1,97 @@
+// A compaction stopped dead leaves its records half moved, with a journal
+// beside them. The exporter reads such a file as the finished compaction
+// will hold it, whenever the stop came, and changes neither file; a
+// journal that is not the file's own stops the export of that file.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/format/compaction_journal.h"
+#include "export/export_command.h"
+#include "export/messages.h"
+#include "tests/support/compaction_layouts.h"
+#include "tests/support/crash_simulator.h"
+#include "tests/support/fake_run.h"
+
+namespace fv::test {
+namespace {
+
+const std::string DB = FAKE_FILE;
+
+struct Exported {
+  int status = 0;
+  std::string records;  // the JSON lines, without the places that compaction changes
+  std::string err;
+  Files after;
+};
+
+Exported exportOnFake(const Files& files) {
+  FakePlatform sys;
+  for (const auto& [path, bytes] : files) sys.addFile(path, bytes);
+  const char* argv[] = {"fvexport", DB.c_str(), "-i", "keys"};
+  ExportEnd end = runExport(sys, 4, argv);
+  static const std::regex places(R"re("ordinal":\d+,"offset":\d+,)re");
+  return {end.status, std::regex_replace(sys.out(), places, ""), sys.err(), sys.snapshot()};
+}
+
+bool holdsACheckpoint(const Files& files) {
+  auto journal = files.find(journalPathFor(DB));
+  if (journal == files.end()) return false;
+  FakePlatform sys;
+  sys.addFile(journal->first, journal->second);
+  OpenError error = OpenError::None;
+  std::unique_ptr<File> file = sys.openFile(journal->first, OpenMode::ReadOnly, error);
+  Checkpoint checkpoint;
+  return readNewestCheckpoint(*file, checkpoint) == JournalContents::Checkpoint;
+}
+
+// A damaged end is said whether it was cut off yet or not: the status is
+// not compared, only that the file was exported.
+TEST(ExportPendingCompaction, EveryStopGivesTheRecordsOfTheFinishedCompaction) {
+  int pending = 0;
+  for (const Layout& layout : compactionLayouts()) {
+    SCOPED_TRACE(layout.name);
+    FakeRun clean = sweepOnFake({{DB, layout.file}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+    Exported expected = exportOnFake({{DB, clean.file()}});
+    ASSERT_NE(expected.status, EXIT_FAILED) << expected.err;
+    for (const CrashState& state : crashStates({{DB, layout.file}}, clean.changes, 2030)) {
+      Exported got = exportOnFake(state.files);
+      EXPECT_EQ(got.records, expected.records) << state.what;
+      EXPECT_NE(got.status, EXIT_FAILED) << state.what << "\n" << got.err;
+      EXPECT_EQ(got.after, state.files) << state.what;
+      if (!holdsACheckpoint(state.files)) continue;
+      ++pending;
+      EXPECT_NE(got.err.find("an unfinished compaction: read through its journal"), std::string::npos)
+          << state.what << "\n" << got.err;
+    }
+  }
+  EXPECT_GT(pending, 0);
+}
+
+// The journal of one file beside another of the same length, whose header
+// record differs: nothing is exported from it.
+TEST(ExportPendingCompaction, AJournalOfAnotherFileStopsTheExport) {
+  Bytes before = compactionLayouts()[3].file;
+  FakeRun clean = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+  for (const CrashState& state : crashStates({{DB, before}}, clean.changes, 2031)) {
+    if (!holdsACheckpoint(state.files)) continue;
+    Files other = state.files;
+    Bytes& database = other[DB];
+    database[FIRST_RECORD_OFFSET - 1] ^= 0x5A;
+    Exported got = exportOnFake(other);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.records, "");
+    EXPECT_NE(got.err.find("does not belong to it (fvsweep leaves both alone too)"),
+              std::string::npos)
+        << got.err;
+    EXPECT_EQ(got.after, other);
+    return;
+  }
+  FAIL() << "no crash left a checkpoint";
+}
+
+}  // namespace
+}  // namespace fv::test
