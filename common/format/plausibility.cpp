@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
+#include "common/format/calendar_key.h"
 #include "common/format/dos_date.h"
+#include "common/format/field_value.h"
 
 namespace fv {
 namespace {
@@ -45,6 +48,43 @@ bool plausibleStamp(uint16_t date, uint16_t time) {
 bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileLength) {
   int64_t end = position + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
   return knownKind(header.kind) && end <= fileLength && plausibleStamp(header.date, header.time);
+}
+
+namespace {
+
+// Where the field-value list of the body stops: at its end mark, at the end
+// of the body, or at a value that runs past the end.
+size_t fieldListStop(std::span<const uint8_t> body) {
+  size_t at = 0;
+  while (std::optional<FieldValue> value = nextFieldValue(body, at)) at = value->next;
+  return at;
+}
+
+bool fieldListEnds(std::span<const uint8_t> body) {
+  size_t stop = fieldListStop(body);
+  return stop >= body.size() || body[stop] == 0;
+}
+
+bool printableKey(std::span<const uint8_t> body) {
+  for (uint8_t c : body) {
+    if (c == 0) return true;
+    if (c < 0x20) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool plausibleBody(int16_t kind, DbType dbType, std::span<const uint8_t> body) {
+  if (kind == Key)
+    return dbType == Calendar ? decodeCalendarKey(body).has_value() : printableKey(body);
+  if (kind == Base && dataBodyLayout(dbType) == BodyLayout::FieldValues) return fieldListEnds(body);
+  return true;
+}
+
+bool bodyFillsExactly(int16_t kind, DbType dbType, std::span<const uint8_t> body) {
+  if (kind != Base || dataBodyLayout(dbType) != BodyLayout::FieldValues) return false;
+  return fieldListStop(body) + 1 >= body.size() && fieldListEnds(body);
 }
 
 ChainSearch findRecordChain(File& file, int64_t fileLength, int64_t from, int64_t to,

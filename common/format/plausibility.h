@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "common/format/record.h"
 #include "common/platform/platform.h"
@@ -20,6 +21,15 @@ namespace fv {
 
 bool plausibleStamp(uint16_t date, uint16_t time);
 bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileLength);
+
+// Whether a body fits its kind in a database of the type: a field-value
+// list that ends where the body ends or at its end mark, a key of printable
+// characters up to a NUL, a calendar key that decodes. Text, bytes of no
+// known layout, Free bodies and templates fit as they are.
+bool plausibleBody(int16_t kind, DbType dbType, std::span<const uint8_t> body);
+// The stronger evidence of a body that could stand alone: a field-value
+// list that fills the body exactly, to its end mark at the most.
+bool bodyFillsExactly(int16_t kind, DbType dbType, std::span<const uint8_t> body);
 
 enum class ChainSearch { Found, None, ReadFailed };
 
