@@ -31,7 +31,7 @@ void count(RecordCounts& counters, const RecordHeader& header) {
     case Key: ++counters.key; break;
     case Free:
       ++counters.free;
-      counters.freeSpace = static_cast<uint16_t>(counters.freeSpace + header.length);
+      counters.freeSpace += header.length;
       break;
     default: ++counters.other; break;
   }
@@ -160,8 +160,7 @@ FileEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& matc
   if (flags.showPositions && !flags.quiet) print(sys, "EOF\n");
   printTotals(ctx, counters);
   if (compactor.finish())
-    print(sys, "File compressed: %d bytes saved\n",
-          static_cast<int16_t>(static_cast<uint16_t>(compactor.savedBytes())));
+    print(sys, "File compressed: %lu bytes saved\n", compactor.savedBytes());
   if (!file->close())
     print(sys, "** couldn't close %s - error code:%d **\n", match.name,
           static_cast<int16_t>(file->lastError()));
