@@ -33,7 +33,7 @@ bool answeredConvention(Platform& sys, const ToolFrontEnd& tool, int argc,
                         const char* const* argv) {
   if (argc != 2) return false;
   if (std::strcmp(argv[1], "--help") == 0) {
-    printUsage(sys, tool);
+    sys.writeOut(tool.help);
     return true;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
@@ -53,12 +53,14 @@ int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* c
     return 0;
   }
   std::string pattern(name);
-  if (tool.nameLengthMax != 0 && pattern.size() > tool.nameLengthMax) {
+  if (tool.defaultExtension != nullptr && pattern.find('.') == std::string::npos)
+    pattern += tool.defaultExtension;
+  // The old tools kept the name in a buffer of 80 characters; these keep
+  // none, and refuse only a name that the system could not open.
+  if (pattern.size() > sys.pathLengthMax()) {
     print(sys, "Filename too long.\n");
     return 0;
   }
-  if (tool.defaultExtension != nullptr && pattern.find('.') == std::string::npos)
-    pattern += tool.defaultExtension;
   // After a stop the search still runs to its end, touching no file, so
   // that it ends and the next search starts afresh.
   MatchInfo match;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <span>
+#include <string_view>
 
 #include "cli/parse_argument.h"
 #include "common/platform/platform.h"
@@ -21,7 +22,7 @@ struct ToolFrontEnd {
   const char* programName;  // as --version says it
   std::span<const SwitchEntry> switches;
   std::span<const char* const> usage;  // lines printed when no name is given
-  size_t nameLengthMax = 0;            // 0: no limit
+  std::string_view help;               // what --help prints, line ends included
   const char* defaultExtension = nullptr;  // given to a name without a '.'
   std::function<FileEnd(const MatchInfo&)> handleFile;
   // Said when a stop came while a file was finished or between files; no
@@ -29,8 +30,9 @@ struct ToolFrontEnd {
   std::function<void(const MatchInfo&)> sayStopped;
 };
 
-// --help or --version as the only argument prints the usage or the version
-// and touches no file; everywhere else they are words like any other.
+// --help or --version as the only argument prints the help or the version
+// and touches no file; everywhere else they are words like any other. A
+// name longer than the system takes is refused with "Filename too long.".
 // The signal that stopped the run, or 0. A signal that comes after the
 // run's last look is not taken: the work is done by then.
 int runFrontEnd(Platform& sys, const ToolFrontEnd& tool, int argc, const char* const* argv);

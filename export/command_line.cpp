@@ -166,14 +166,21 @@ constexpr OptionSpec OPTIONS[] = {
     {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
     {0, "bom", false, setByteOrderMark, CommandAction::Export, FormatNeed::Csv},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
-    {0, "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
+    {'h', "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
     {0, "version", false, nullptr, CommandAction::ShowVersion, FormatNeed::Any},
 };
 
-const OptionSpec* findLong(std::string_view name) {
-  for (const OptionSpec& spec : OPTIONS)
+// A long option by its whole name or, as getopt_long takes them, by a
+// prefix that begins no other option ("--vers" is --version); null with
+// the options it could be in `candidates` when it begins several, and
+// with none when it begins none.
+const OptionSpec* findLong(std::string_view name, std::vector<const OptionSpec*>& candidates) {
+  candidates.clear();
+  for (const OptionSpec& spec : OPTIONS) {
     if (spec.longName == name) return &spec;
-  return nullptr;
+    if (!name.empty() && spec.longName.starts_with(name)) candidates.push_back(&spec);
+  }
+  return candidates.size() == 1 ? candidates.front() : nullptr;
 }
 
 const OptionSpec* findShort(char name) {
@@ -212,9 +219,11 @@ class CommandParser {
   bool takeLong(std::string_view body) {
     size_t equals = body.find('=');
     std::string_view name = body.substr(0, equals);
-    const OptionSpec* spec = findLong(name);
-    std::string shown = "--" + std::string(name);
-    if (spec == nullptr) return fail("unknown option " + quoted(shown));
+    std::vector<const OptionSpec*> candidates;
+    const OptionSpec* spec = findLong(name, candidates);
+    if (spec == nullptr && !candidates.empty()) return failAmbiguous(name, candidates);
+    if (spec == nullptr) return fail("unknown option " + quoted("--" + std::string(name)));
+    std::string shown = "--" + std::string(spec->longName);
     if (!spec->takesValue) {
       if (equals != std::string_view::npos) return fail("option " + quoted(shown) + " takes no value");
       return apply(*spec, {});
@@ -255,7 +264,7 @@ class CommandParser {
   // What no single word shows: the files, and options the format does not take.
   void checkWhole() {
     if (result_.options.files.empty()) {
-      fail("no input file (see fvexport --help)");
+      fail("no input file");
       return;
     }
     for (const OptionSpec* spec : used_) {
@@ -271,6 +280,12 @@ class CommandParser {
     OutputFormat format = result_.options.format;
     return need == FormatNeed::Any || (need == FormatNeed::Csv && format == OutputFormat::Csv) ||
            (need == FormatNeed::JsonLines && format == OutputFormat::JsonLines);
+  }
+
+  bool failAmbiguous(std::string_view name, const std::vector<const OptionSpec*>& candidates) {
+    std::string message = "option " + quoted("--" + std::string(name)) + " is ambiguous; it could be";
+    for (const OptionSpec* spec : candidates) message += " " + quoted("--" + std::string(spec->longName));
+    return fail(message);
   }
 
   bool fail(std::string message) {
@@ -309,8 +324,11 @@ constexpr std::string_view HELP_TEXT =
     "  -d, --delimiter C      CSV: cells split by C instead of a comma\n"
     "      --bom              CSV: a UTF-8 byte order mark in front\n"
     "  -q, --quiet            no summary line for each file\n"
-    "      --help             show this text and exit\n"
+    "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"
+    "\n"
+    "Long options may be shortened to a prefix that begins no other option\n"
+    "(--vers is --version). A FILE without a '.' gets .FVD, as with fvsweep.\n"
     "\n"
     "Exit status: 0 when every record was exported, 1 when a file is damaged\n"
     "(records skipped or cut short, each reported), 2 for a usage error, a\n"

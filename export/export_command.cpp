@@ -18,6 +18,7 @@ namespace fv {
 namespace {
 
 constexpr uint8_t NORMAL_FILES = 0;
+constexpr std::string_view DEFAULT_EXTENSION = ".FVD";
 
 std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink) {
   if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
@@ -32,14 +33,32 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
   return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Lines, o.encoding);
 }
 
-// Every file the names and patterns match, in order.
+// What a name that matched no file names instead, said as the name was given.
+void sayUnmatched(Platform& sys, const std::string& name, Messages& messages) {
+  switch (sys.pathKind(name)) {
+    case PathKind::Folder: messages.fail(name, "is a directory"); return;
+    case PathKind::Other: messages.fail(name, "is not a regular file"); return;
+    case PathKind::Missing:
+    case PathKind::Regular: messages.fail(name, "no such file"); return;
+  }
+}
+
+// Every file the names and patterns match, in order. A name without a '.'
+// gets .FVD, as fvsweep gives it.
 std::vector<MatchInfo> matchFiles(Platform& sys, const ExportOptions& o, Messages& messages) {
   std::vector<MatchInfo> files;
-  for (const std::string& pattern : o.files) {
+  for (const std::string& name : o.files) {
+    std::string pattern = name;
+    if (pattern.find('.') == std::string::npos) pattern += DEFAULT_EXTENSION;
+    if (pattern.size() > sys.pathLengthMax()) {
+      messages.fail(name, "the name is longer than this system takes (" +
+                              std::to_string(sys.pathLengthMax()) + " bytes)");
+      continue;
+    }
     MatchInfo match;
     size_t before = files.size();
     while (findNextMatch(sys, pattern, NORMAL_FILES, match) == 1) files.push_back(match);
-    if (files.size() == before) messages.fail(pattern, "no such file");
+    if (files.size() == before) sayUnmatched(sys, name, messages);
   }
   return files;
 }
@@ -115,7 +134,6 @@ ExportEnd runExport(Platform& sys, int argc, const char* const* argv) {
     case CommandAction::Export: break;
   }
   const ExportOptions& o = command.options;
-  if (o.files.empty()) return {usageError(sys, "no database file named"), 0};
   Messages messages([&](std::string_view line) { sys.writeErr(line); });
   std::vector<MatchInfo> files = matchFiles(sys, o, messages);
   if (!o.outputPath.empty() && outputIsAnInput(sys, o.outputPath, files)) {

@@ -162,8 +162,8 @@ void sayEnd(Walk& w, const RecordCursor& cursor, StreamStep step) {
   switch (step) {
     case StreamStep::PartialHeader:
       w.messages.damage(w.match.name, cursor.position(),
-                        std::to_string(cursor.partialBytes()) +
-                            " bytes of a record header at the end of the file; not exported");
+                        counted(static_cast<size_t>(cursor.partialBytes()), "byte") +
+                            " of a record header at the end of the file; not exported");
       return;
     case StreamStep::SeekFailed:
     case StreamStep::ReadFailed:
@@ -202,13 +202,17 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
 }
 
 void sayCounts(Walk& w, const Counts& c) {
+  bool one = c.unmatched == 1;
   if (c.unmatched > 0)
-    w.messages.warn(w.match.name, std::to_string(c.unmatched) +
-                                      " values have no field of the form; they are under \"unmatched\"");
+    w.messages.warn(w.match.name, counted(c.unmatched, "value") +
+                                      (one ? " has no field of the form; it is under \"unmatched\""
+                                           : " have no field of the form; they are under \"unmatched\""));
+  one = c.badStamps == 1;
   if (c.badStamps > 0)
-    w.messages.warn(w.match.name, std::to_string(c.badStamps) +
-                                      " records have no valid date and time; their stamps are null");
-  if (w.options.summaries) w.messages.say(w.match.name, std::to_string(c.exported) + " records exported");
+    w.messages.warn(w.match.name, counted(c.badStamps, "record") +
+                                      (one ? " has no valid date and time; its stamp is null"
+                                           : " have no valid date and time; their stamps are null"));
+  if (w.options.summaries) w.messages.say(w.match.name, counted(c.exported, "record") + " exported");
 }
 
 bool openDatabase(Walk& w) {
@@ -245,8 +249,14 @@ bool chooseColumns(const std::vector<Column>& columns, const Form& form,
     }
     if (found == columns.size()) {
       error = "no column " + (choice.name.empty() ? "id:" + std::to_string(choice.id)
-                                                  : "\"" + choice.name + "\"") +
-              "; the columns are:";
+                                                  : "\"" + choice.name + "\"");
+      // A file without a form (free-form text, a calendar) has no columns
+      // of its own to choose from; -F picks among a form's fields only.
+      if (columns.empty()) {
+        error += "; this file has no form, so it has no columns to choose";
+        return false;
+      }
+      error += "; the columns are:";
       for (const Column& c : columns) error += " \"" + c.name + "\"";
       return false;
     }

@@ -4,6 +4,10 @@
 
 namespace fv {
 
+std::string counted(size_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
 void Messages::say(std::string_view name, std::string_view text) {
   std::string line = "fvexport: ";
   if (!name.empty()) line.append(name).append(": ");

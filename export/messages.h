@@ -13,6 +13,10 @@ constexpr int EXIT_EXPORTED = 0;
 constexpr int EXIT_DAMAGED = 1;
 constexpr int EXIT_FAILED = 2;
 
+// "1 record", "2 records": a count and its noun, which takes an "s" for
+// any count but one.
+std::string counted(size_t count, std::string_view noun);
+
 class Messages {
  public:
   explicit Messages(std::function<void(std::string_view)> put) : put_(std::move(put)) {}

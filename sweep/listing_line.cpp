@@ -69,12 +69,12 @@ void appendKeyText(ListingLine& line, const char* key) {
 }
 
 void appendTotals(ListingLine& line, const RecordCounts& c) {
-  line.text("Total Records: ").decimal(static_cast<int16_t>(c.total));
-  line.text("  Base: ").decimal(static_cast<int16_t>(c.base));
-  line.text("  Key: ").decimal(static_cast<int16_t>(c.key));
-  line.text("  Free: ").decimal(static_cast<int16_t>(c.free));
-  line.text("  Other: ").decimal(static_cast<int16_t>(c.other));
-  line.text("  Free Space: ").decimal(static_cast<int16_t>(c.freeSpace)).character('\n');
+  line.text("Total Records: ").count(c.total);
+  line.text("  Base: ").count(c.base);
+  line.text("  Key: ").count(c.key);
+  line.text("  Free: ").count(c.free);
+  line.text("  Other: ").count(c.other);
+  line.text("  Free Space: ").count(c.freeSpace).character('\n');
 }
 
 }  // namespace fv

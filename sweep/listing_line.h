@@ -47,11 +47,12 @@ constexpr std::array<char, 512> hexPairs() {
 inline constexpr std::array<char, 200> DECIMAL_PAIRS = decimalPairs();
 inline constexpr std::array<char, 512> HEX_PAIRS = hexPairs();
 
-// A 16-bit value's magnitude has at most five digits.
 inline size_t decimalDigitCount(uint32_t magnitude) {
   if (magnitude < 100) return magnitude < 10 ? 1 : 2;
   if (magnitude < 10000) return magnitude < 1000 ? 3 : 4;
-  return 5;
+  size_t count = 5;
+  for (uint32_t rest = magnitude / 100000; rest > 0; rest /= 10) ++count;
+  return count;
 }
 
 inline size_t hexDigitCount(uint32_t value) {
@@ -92,6 +93,13 @@ inline char* putDecimal(char* p, int16_t value, size_t width, char pad) {
   decimalBefore(p + size, magnitude, count);
   if (value < 0) p[size - count - 1] = '-';
   return p + size;
+}
+
+// "%lu": a 32-bit count, at most ten digits.
+inline char* putCount(char* p, uint32_t value) {
+  size_t count = decimalDigitCount(value);
+  decimalBefore(p + count, value, count);
+  return p + count;
 }
 
 // "%02d", nearly always two digits.
@@ -139,6 +147,12 @@ class ListingLine {
     return *this;
   }
 
+  // A 32-bit count, unsigned and unpadded.
+  ListingLine& count(uint32_t value) {
+    commit(listing_detail::putCount(reserve(10), value));
+    return *this;
+  }
+
   // "%02d": the stamps' and dates' fields.
   ListingLine& twoDigits(int16_t value) {
     commit(listing_detail::putTwoDigits(reserve(6), value));
@@ -181,14 +195,16 @@ void printStamp(ListingLine& line, const RecordHeader& header);
 // The key as the KEY line ends with it: ` "text"` and the line end.
 void appendKeyText(ListingLine& line, const char* key);
 
-// The per-file counters, 16 bits as the totals line prints them.
+// The per-file counters. The old tools kept them in 16 bits, and a file of
+// 32,768 records or more printed negative counts; 32 bits hold every count
+// a file of 32-bit positions can reach, and print the same below 32,768.
 struct RecordCounts {
-  uint16_t total = 0;
-  uint16_t base = 0;
-  uint16_t key = 0;
-  uint16_t free = 0;
-  uint16_t other = 0;
-  uint16_t freeSpace = 0;
+  uint32_t total = 0;
+  uint32_t base = 0;
+  uint32_t key = 0;
+  uint32_t free = 0;
+  uint32_t other = 0;
+  uint32_t freeSpace = 0;
 };
 
 void appendTotals(ListingLine& line, const RecordCounts& counts);

@@ -31,7 +31,7 @@ void count(RecordCounts& counters, const RecordHeader& header) {
     case Key: ++counters.key; break;
     case Free:
       ++counters.free;
-      counters.freeSpace = static_cast<uint16_t>(counters.freeSpace + header.length);
+      counters.freeSpace += header.length;
       break;
     default: ++counters.other; break;
   }
@@ -161,8 +161,7 @@ FileEnd sweepFile(Platform& sys, const SwitchFlags& flags, const MatchInfo& matc
   printTotals(ctx, counters);
   CompactionOutcome outcome = compactor.finish();
   if (outcome.compressed)
-    print(sys, "File compressed: %d bytes saved\n",
-          static_cast<int16_t>(static_cast<uint16_t>(outcome.savedBytes)));
+    print(sys, "File compressed: %lu bytes saved\n", outcome.savedBytes);
   else
     sayNotCompressed(sys, outcome);
   if (!file->close())

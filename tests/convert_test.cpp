@@ -249,7 +249,6 @@ TEST(MendCommand, ArgumentsUsageAndSwitches) {
     std::string out;
   } cases[] = {
       {{"fvmend"}, usage},
-      {{"fvmend", "--help"}, usage},
       {{"fvmend", "--version"}, "fvmend (folvex-tools) " FV_VERSION "\n"},
       {{"fvmend", "--help", "-a"}, ""},
       {{"fvmend", "NONE.FVD", "other"}, "Invalid parameter: other\n"},

@@ -89,6 +89,12 @@ TEST(ExportCommandLine, TakesOptionsInEveryUsualSpelling) {
          o.listFields = true;
          o.summaries = false;
        })},
+      // A long option by a prefix that begins no other one.
+      {{"--form=csv", "--no", "--enc", "latin1", "A"}, expected({"A"}, [](auto& o) {
+         o.format = OutputFormat::Csv;
+         o.header = false;
+         o.encoding = CodePage::Latin1;
+       })},
       // "--" ends the options; "-" alone is a name.
       {{"--", "-o", "--help", "A"}, expected({"-o", "--help", "A"}, nothing)},
       {{"-"}, expected({"-"}, nothing)},
@@ -105,11 +111,13 @@ TEST(ExportCommandLine, RefusesWhatItCannotDoWithAMessage) {
     Words words;
     std::string message;
   } cases[] = {
-      {{}, "no input file (see fvexport --help)"},
-      {{"-q"}, "no input file (see fvexport --help)"},
+      {{}, "no input file"},
+      {{"-q"}, "no input file"},
       {{"-x", "A"}, "unknown option '-x'"},
       {{"-qx", "A"}, "unknown option '-x'"},
       {{"--frmat=csv", "A"}, "unknown option '--frmat'"},
+      {{"--f", "csv", "A"}, "option '--f' is ambiguous; it could be '--format' '--fields'"},
+      {{"--st=1", "A"}, "option '--strict' takes no value"},
       {{"--", "A", "--bogus"}, ""},
       {{"A", "-f"}, "option '-f' needs a value"},
       {{"A", "--output"}, "option '--output' needs a value"},
@@ -161,6 +169,9 @@ TEST(ExportCommandLine, HelpAndVersionActWhereTheyStand) {
     CommandAction action;
   } cases[] = {
       {{"--help"}, CommandAction::ShowHelp},
+      {{"-h"}, CommandAction::ShowHelp},
+      {{"--he"}, CommandAction::ShowHelp},
+      {{"-qh", "A"}, CommandAction::ShowHelp},
       {{"--version"}, CommandAction::ShowVersion},
       {{"A", "--version", "--bogus"}, CommandAction::ShowVersion},
       {{"-f", "csv", "--help", "-i", "keys"}, CommandAction::ShowHelp},

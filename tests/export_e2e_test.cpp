@@ -52,8 +52,8 @@ TEST(ExportTool, JsonLinesNameTheFormsFieldsAndKeepWhatNoFieldTakes) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
-            "fvexport: BOOK.FVD: 1 values have no field of the form; they are under \"unmatched\"\n"
-            "fvexport: BOOK.FVD: 1 records have no valid date and time; their stamps are null\n"
+            "fvexport: BOOK.FVD: 1 value has no field of the form; it is under \"unmatched\"\n"
+            "fvexport: BOOK.FVD: 1 record has no valid date and time; its stamp is null\n"
             "fvexport: BOOK.FVD: 2 records exported\n");
   EXPECT_EQ(runIn(folder, "jq -c '[.ordinal, .offset, .id, .kind, .stamp, .stamp_words, .fields, "
                           ".unmatched]' book.jsonl"),
@@ -152,7 +152,7 @@ TEST(ExportTool, DamageIsSaidWithItsOffsetAndStrictLeavesNoFile) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "fvexport: BAD.FVD: offset 64: the record is cut short by the end of the file\n"
-            "fvexport: BAD.FVD: 1 records have no valid date and time; their stamps are null\n");
+            "fvexport: BAD.FVD: 1 record has no valid date and time; its stamp is null\n");
   EXPECT_NE(run.out.find("\"text\":\"kept\""), std::string::npos);
 
   ToolRun strict = exportIn(folder, {"-q", "--strict", "-o", "out.jsonl", "BAD.FVD"});
@@ -210,6 +210,42 @@ TEST(ExportTool, RefusalsAndTheirStatuses) {
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(run.out.empty());
   }
+}
+
+// The names and words a newcomer types first: a name without its
+// extension, a folder, -h, a shortened long option, -F on a file without a
+// form, no file at all.
+TEST(ExportTool, FirstCommandLinesOfANewcomer) {
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  folder.write("NOTES.FVD",
+               FixtureWriter(FreeForm, "NOTES").record({Base, textBytes("x"), 1, MAY_DAY, NOON}).bytes());
+  std::filesystem::create_directory(folder.path() / "OLD");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"notes"}, 0, "fvexport: NOTES.FVD: 1 record exported\n"},
+           {{"OLD"}, 2, "fvexport: OLD: is a directory\n"},
+           {{"-F", "text", "NOTES.FVD"}, 2,
+            "fvexport: NOTES.FVD: no column \"text\"; this file has no form, so it has no "
+            "columns to choose\n"},
+           {{"--f", "csv", "BOOK.FVD"}, 2,
+            "fvexport: option '--f' is ambiguous; it could be '--format' '--fields'\n"
+            "Try 'fvexport --help' for more information.\n"},
+           {{}, 2, "fvexport: no input file\nTry 'fvexport --help' for more information.\n"},
+       }) {
+    ToolRun run = exportIn(folder, c.args);
+    EXPECT_EQ(run.status, c.status) << c.err;
+    EXPECT_EQ(run.err, c.err);
+  }
+  ToolRun version = exportIn(folder, {"--vers"});
+  EXPECT_TRUE(version.out.starts_with("fvexport (folvex-tools) ")) << version.out;
+  ToolRun help = exportIn(folder, {"-h"});
+  EXPECT_TRUE(help.out.starts_with("Usage: fvexport")) << help.out;
+  EXPECT_EQ(help.status, 0);
 }
 
 TEST(ExportTool, ChosenColumnsAndTheFieldList) {

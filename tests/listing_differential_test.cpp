@@ -141,16 +141,17 @@ TEST(ListingDifferential, PositionsTotalsAndFieldLines) {
     want += printed("@%06lx ", position);
     EXPECT_EQ(built([&](ListingLine& l) { appendPosition(l, position); }), want);
   }
+  // The counts' own edges: where a digit is added, and where 16 bits ended.
+  for (uint32_t n : {0u, 9u, 10u, 9999u, 10000u, 32767u, 32768u, 65535u, 65536u, 99999u, 100000u,
+                     999999999u, 1000000000u, 0xFFFFFFFFu}) {
+    RecordCounts c{n, n + 1, n ^ 0x80000000, n, n - 1, ~n};
+    EXPECT_EQ(built([&](ListingLine& l) { appendTotals(l, c); }),
+              printed("Total Records: %lu  Base: %lu  Key: %lu  Free: %lu  Other: %lu  Free Space: %lu\n",
+                      c.total, c.base, c.key, c.free, c.other, c.freeSpace));
+  }
   for (int16_t a : EDGE_WORDS) {
     uint16_t w = static_cast<uint16_t>(a);
-    RecordCounts c{w, static_cast<uint16_t>(w + 1), static_cast<uint16_t>(w ^ 0x8000), w,
-                   static_cast<uint16_t>(w - 1), static_cast<uint16_t>(~w)};
     std::string want;
-    want += printed("Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
-             static_cast<int16_t>(c.total), static_cast<int16_t>(c.base),
-             static_cast<int16_t>(c.key), static_cast<int16_t>(c.free),
-             static_cast<int16_t>(c.other), static_cast<int16_t>(c.freeSpace));
-    EXPECT_EQ(built([&](ListingLine& l) { appendTotals(l, c); }), want);
     for (size_t length : {size_t{0}, size_t{5}, static_cast<size_t>(w), size_t{70000}}) {
       std::string value(static_cast<size_t>(w % 300), 'v');
       want.clear();
@@ -254,7 +255,7 @@ std::optional<std::string> formatterListing(const Bytes& file, const SwitchFlags
       case Key: ++c.key; break;
       case Free:
         ++c.free;
-        c.freeSpace = static_cast<uint16_t>(c.freeSpace + h.length);
+        c.freeSpace += h.length;
         break;
       default: ++c.other; break;
     }
@@ -282,10 +283,8 @@ std::optional<std::string> formatterListing(const Bytes& file, const SwitchFlags
   }
   if (ended != 0) out += printed("** WARNING: %d bytes not read **\n", static_cast<int16_t>(ended));
   if (flags.showPositions && listing) out += "EOF\n";
-  out += printed("Total Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
-           static_cast<int16_t>(c.total), static_cast<int16_t>(c.base),
-           static_cast<int16_t>(c.key), static_cast<int16_t>(c.free),
-           static_cast<int16_t>(c.other), static_cast<int16_t>(c.freeSpace));
+  out += printed("Total Records: %lu  Base: %lu  Key: %lu  Free: %lu  Other: %lu  Free Space: %lu\n",
+                 c.total, c.base, c.key, c.free, c.other, c.freeSpace);
   return out;
 }
 

@@ -59,13 +59,10 @@ TEST(SweepCommandLine, MessagesWithoutAFile) {
     std::string out;
   } cases[] = {
       {{}, usage},
-      {{"--help"}, usage},
       {{"--version"}, "fvsweep (folvex-tools) " FV_VERSION "\n"},
       {{"--help", "--version"}, "Invalid switch --version\n"},
       {{"-s", "data.fvd"}, "Invalid parameter: data.fvd\n"},
       {{"data", "-x", "-", "-S"}, "Invalid switch -x\nInvalid switch -\nInvalid switch -S\n"},
-      {{std::string(79, 'a')}, ""},
-      {{std::string(80, 'a')}, "Filename too long.\n"},
       {{"nothing*.fvd"}, ""},
   };
   for (const auto& c : cases) {
@@ -139,6 +136,31 @@ TEST(SweepCommandLine, CompactingTwiceChangesNothingTheSecondTime) {
   ToolRun second = runTool(FVSWEEP_PATH, {"DATA.FVD"}, folder.path());
   EXPECT_EQ(folder.read("DATA.FVD"), once);
   EXPECT_EQ(second.out, head("DATA.FVD", "MY DATA", FREE_FORM) + totals(2, 1, 1, 0, 0, 0) + saved(0));
+}
+
+// The old tools' 16-bit counters printed a file of 32,768 records or more
+// with negative counts; every count is now whole.
+TEST(SweepCommandLine, CountsPast16BitsArePrintedWhole) {
+  FixtureWriter w(FreeForm, "MANY");
+  for (int i = 0; i < 32768; ++i) w.record(Base, {});
+  for (int i = 0; i < 40000; ++i) w.record(Free, Bytes(2, 0));
+  TempFolder folder;
+  folder.write("MANY.FVD", w.bytes());
+  ToolRun run = runTool(FVSWEEP_PATH, {"MANY.FVD"}, folder.path());
+  EXPECT_EQ(run.out, head("MANY.FVD", "MANY", FREE_FORM) + totals(72768, 32768, 0, 40000, 0, 80000) +
+                         saved(40000 * 14));
+  EXPECT_EQ(folder.read("MANY.FVD").size(), w.bytes().size() - 40000 * 14);
+}
+
+// A name is not kept in a buffer of 80 characters any more: a file deep in
+// a folder tree is worked on as one beside the program.
+TEST(SweepCommandLine, ALongPathIsWorkedOn) {
+  TempFolder folder;
+  const std::string path = "backups/1994/floppies/disk-07/" + std::string(60, 'x') + "/ADDRESS.FVD";
+  folder.write(path, db().record(Free, Bytes(4, 0)).bytes());
+  ToolRun run = runTool(FVSWEEP_PATH, {path}, folder.path());
+  EXPECT_EQ(run.out, head("ADDRESS.FVD", "MY DATA", FREE_FORM) + totals(1, 0, 0, 1, 0, 4) + saved(16));
+  EXPECT_EQ(folder.read(path), db().bytes());
 }
 
 }  // namespace

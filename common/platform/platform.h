@@ -18,6 +18,9 @@ enum class SeekOrigin { Start, Current, End };
 // program holds it, or it is not a regular file of its own (a symbolic
 // link, a folder, a device, or a file with another name besides).
 enum class OpenError { None, Missing, Refused, InUse, NotOwn };
+// What a path leads to, links followed: nothing, a regular file, a folder,
+// or anything else (a device, a pipe, a socket).
+enum class PathKind { Missing, Regular, Folder, Other };
 // Why standard output stopped taking what is written: not at all, a reader
 // that went away (a closed pipe), or any other failure (a full disk).
 enum class OutputFailure { None, ReaderGone, Failed };
@@ -152,6 +155,10 @@ class Platform {
   // another spelling of the path.
   virtual bool sameFile(const std::string& a, const std::string& b) = 0;
   virtual bool removeFile(const std::string& path) = 0;
+  virtual PathKind pathKind(const std::string& path) = 0;
+  // The longest path, in bytes, that the system opens: a longer name can
+  // name no file.
+  virtual size_t pathLengthMax() = 0;
   // Makes the entries of the folder that holds path durable: a file made or
   // removed there stays made or removed.
   virtual bool syncFolderOf(const std::string& path) = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -322,6 +323,16 @@ class PosixPlatform final : public HostPlatform {
   }
 
   bool removeFile(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  PathKind pathKind(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return PathKind::Missing;
+    if (S_ISREG(st.st_mode)) return PathKind::Regular;
+    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::Other;
+  }
+
+  // PATH_MAX counts the NUL behind the name.
+  size_t pathLengthMax() override { return PATH_MAX - 1; }
 
   bool syncFolderOf(const std::string& path) override {
     std::string folder(patternFolder(path));

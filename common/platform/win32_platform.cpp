@@ -245,6 +245,20 @@ bool writeAll(const char* data, size_t n) {
   return writeAllTo(::GetStdHandle(STD_OUTPUT_HANDLE), data, n, outputError);
 }
 
+// MAX_PATH, less the NUL; longer names only where the system has long
+// paths turned on, which it grants a program whose manifest asks for them
+// (each program carries one). Then the names of the file functions may be
+// as long as Windows takes any path.
+size_t longestPath() {
+  constexpr size_t LONG_PATH_MAX = 32767 - 1;
+  using Query = BOOLEAN(WINAPI*)();
+  HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+  FARPROC found = ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, "RtlAreLongPathsEnabled");
+  // Through void (*)(), which any function pointer may be cast to and from.
+  Query query = reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
+  return query != nullptr && query() ? LONG_PATH_MAX : MAX_PATH - 1;
+}
+
 bool identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   HANDLE handle = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -360,6 +374,15 @@ class Win32Platform final : public HostPlatform {
   }
 
   bool removeFile(const std::string& path) override { return ::DeleteFileA(path.c_str()) != 0; }
+
+  PathKind pathKind(const std::string& path) override {
+    DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PathKind::Folder;
+    return (attributes & FILE_ATTRIBUTE_DEVICE) != 0 ? PathKind::Other : PathKind::Regular;
+  }
+
+  size_t pathLengthMax() override { return longestPath(); }
 
   // The file system keeps its own folder entries in order on Windows.
   bool syncFolderOf(const std::string&) override { return true; }

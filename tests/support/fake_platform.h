@@ -139,6 +139,12 @@ class FakePlatform final : public Platform {
     return a == b && hasFile(a);
   }
   bool removeFile(const std::string& path) override;
+  // The fake holds files only.
+  PathKind pathKind(const std::string& path) override {
+    return hasFile(path) ? PathKind::Regular : PathKind::Missing;
+  }
+  // As long as a POSIX system takes.
+  size_t pathLengthMax() override { return 4095; }
   bool syncFolderOf(const std::string& path) override;
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t attributeMask) override;
   LocalTime localTime() override { return clock_; }

@@ -36,6 +36,8 @@ class ForwardingPlatform : public Platform {
     return inner_.sameFile(a, b);
   }
   bool removeFile(const std::string& path) override { return inner_.removeFile(path); }
+  PathKind pathKind(const std::string& path) override { return inner_.pathKind(path); }
+  size_t pathLengthMax() override { return inner_.pathLengthMax(); }
   bool syncFolderOf(const std::string& path) override { return inner_.syncFolderOf(path); }
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t mask) override {
     return inner_.search(pattern, mask);
