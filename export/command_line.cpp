@@ -111,8 +111,13 @@ std::string setInclude(ExportOptions& options, std::string_view value) {
       options.include.other = true;
     } else if (kind == "damaged") {
       options.include.damaged = true;
+    } else if (kind == "doubtful") {
+      options.include.doubtful = true;
+    } else if (kind == "gaps") {
+      options.include.gaps = true;
     } else {
-      return "--include: unknown record kind " + quoted(kind) + " (keys, free, other or damaged)";
+      return "--include: unknown record kind " + quoted(kind) +
+             " (keys, free, other, damaged, doubtful or gaps)";
     }
   }
   return {};
@@ -131,6 +136,16 @@ std::string setDelimiter(ExportOptions& options, std::string_view value) {
 
 std::string setListFields(ExportOptions& options, std::string_view) {
   options.listFields = true;
+  return {};
+}
+
+std::string setCheck(ExportOptions& options, std::string_view) {
+  options.check = true;
+  return {};
+}
+
+std::string setSalvage(ExportOptions& options, std::string_view) {
+  options.salvage = true;
   return {};
 }
 
@@ -161,6 +176,8 @@ constexpr OptionSpec OPTIONS[] = {
     {0, "list-fields", false, setListFields, CommandAction::Export, FormatNeed::Any},
     {'F', "fields", true, setColumns, CommandAction::Export, FormatNeed::Any},
     {'i', "include", true, setInclude, CommandAction::Export, FormatNeed::JsonLines},
+    {0, "check", false, setCheck, CommandAction::Export, FormatNeed::Any},
+    {0, "salvage", false, setSalvage, CommandAction::Export, FormatNeed::Any},
     {0, "strict", false, setStrict, CommandAction::Export, FormatNeed::Any},
     {0, "no-header", false, setNoHeader, CommandAction::Export, FormatNeed::Csv},
     {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
@@ -267,6 +284,15 @@ class CommandParser {
       fail("no input file");
       return;
     }
+    const ExportOptions& o = result_.options;
+    if ((o.include.doubtful || o.include.gaps) && !o.salvage) {
+      fail("--include doubtful and gaps work with --salvage only");
+      return;
+    }
+    if (o.check && (o.salvage || o.listFields || !o.outputPath.empty())) {
+      fail("--check exports nothing: it takes no --salvage, --list-fields or --output");
+      return;
+    }
     for (const OptionSpec* spec : used_) {
       if (!fitsFormat(spec->need)) {
         fail("--" + std::string(spec->longName) + " works with " +
@@ -317,7 +343,13 @@ constexpr std::string_view HELP_TEXT =
     "  -F, --fields LIST      only these columns, in this order: names or id:N,\n"
     "                         split at commas (\\, is a comma inside a name)\n"
     "  -i, --include KINDS    JSON Lines only: also keys, free, other and\n"
-    "                         damaged records (a list split at commas)\n"
+    "                         damaged records (a list split at commas), and\n"
+    "                         with --salvage doubtful records and gaps\n"
+    "      --check            verify each file and export nothing: one line\n"
+    "                         for each finding (a JSON object with -f jsonl)\n"
+    "      --salvage          where damage stops the walk, scan for the records\n"
+    "                         behind it and go on; each record says how it was\n"
+    "                         found\n"
     "      --strict           treat any damage as a failure: status 2 and no\n"
     "                         output file\n"
     "      --no-header        CSV: no header row\n"

@@ -23,6 +23,8 @@ struct IncludedRecords {
   bool free = false;
   bool other = false;
   bool damaged = false;
+  bool doubtful = false;  // --salvage: records the scan is not sure of
+  bool gaps = false;      // --salvage: the bytes no record claims
 };
 
 // A column asked for by -F: by its name, or by its field id ("id:N").
@@ -36,6 +38,8 @@ struct ExportOptions {
   std::string outputPath;  // empty: standard output
   CodePage encoding = CodePage::Cp437;
   bool listFields = false;
+  bool check = false;    // verify each file and export nothing
+  bool salvage = false;  // find the records behind damage again
   std::vector<ColumnChoice> columns;  // empty: every column of the form
   IncludedRecords include;
   bool strict = false;

@@ -6,6 +6,7 @@ namespace fv {
 
 std::vector<std::string> CsvRecordWriter::headerFor(const ExportedFile& file) const {
   std::vector<std::string> names{"file", "ordinal", "offset", "id", "kind", "stamp", "stamp_words"};
+  if (file.salvaged) names.push_back("found");
   for (size_t c : file.chosen) names.push_back(decodeText(page_, bytesOf(file.columns[c].name)));
   switch (file.layout) {
     case BodyLayout::FieldValues: names.push_back("unmatched"); break;
@@ -35,6 +36,7 @@ bool CsvRecordWriter::record(const ExportedRecord& r) {
   csv_.cell(kindName(r.kind));
   csv_.cell(r.stamp ? r.stamp->text() : "");
   csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
+  if (r.salvage) csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
   writeContents(r);
   csv_.endRow();
   return !sink_.failed();

@@ -8,6 +8,7 @@
 
 #include "common/format/builtin_templates.h"
 #include "common/format/record_cursor.h"
+#include "common/format/record_scan.h"
 #include "common/format/template_def.h"
 #include "export/iso_stamp.h"
 #include "export/pending_compaction.h"
@@ -38,9 +39,18 @@ std::span<const uint8_t> bodyOf(Walk& w, RecordCursor& cursor) {
   return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
 }
 
-// Only the headers count here.
+// Only the headers count here; a salvage looks for them behind damage too.
 std::vector<uint32_t> templateOffsets(Walk& w) {
   std::vector<uint32_t> offsets;
+  if (w.options.salvage) {
+    RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
+    for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
+      const ScannedRecord& r = scanner.record();
+      if (step == ScanStep::Record && r.sure && !r.repaired() && r.header.kind == Template)
+        offsets.push_back(r.position);
+    }
+    return offsets;
+  }
   RecordCursor cursor(w.file, w.length);
   while (cursor.next() == StreamStep::Record)
     if (cursor.header().kind == Template) offsets.push_back(cursor.position());
@@ -125,6 +135,11 @@ struct Counts {
   long exported = 0;
   long unmatched = 0;
   long badStamps = 0;
+  // Of a salvage.
+  long walked = 0;
+  long scanned = 0;
+  long doubtfulLeftOut = 0;
+  long unclaimed = 0;
 };
 
 // Fills in the contents of a data record, or the body of any other.
@@ -144,11 +159,10 @@ void describeBody(Walk& w, const ExportedFile& out, FieldBinder& binder,
     w.messages.damage(w.match.name, r.offset, "a field value runs past the end of its record");
 }
 
-ExportedRecord recordAt(const RecordCursor& cursor, uint32_t ordinal) {
-  const RecordHeader& h = cursor.header();
+ExportedRecord recordAt(const RecordHeader& h, uint32_t position, uint32_t ordinal) {
   ExportedRecord r;
   r.ordinal = ordinal;
-  r.offset = cursor.position();
+  r.offset = position;
   r.id = h.id;
   r.kind = h.kind;
   r.date = h.date;
@@ -188,7 +202,7 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
       sayEnd(w, cursor, step);
       return true;
     }
-    ExportedRecord r = recordAt(cursor, ordinal);
+    ExportedRecord r = recordAt(cursor.header(), cursor.position(), ordinal);
     r.damaged = step == StreamStep::BodyCutShort;
     if (r.damaged)
       w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
@@ -199,6 +213,72 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
     ++counts.exported;
     if (!writer.record(r)) return false;
   }
+}
+
+// Bytes no record claims: said, and with -i gaps written out.
+bool exportGap(Walk& w, RecordWriter& writer, const ScannedGap& gap, Counts& counts) {
+  counts.unclaimed += gap.length;
+  w.messages.damage(w.match.name, gap.position,
+                    std::to_string(gap.length) + (gap.length == 1 ? " byte" : " bytes") +
+                        " that no record claims; the scan goes on at " +
+                        std::to_string(gap.position + gap.length));
+  if (!w.options.include.gaps) return true;
+  std::vector<uint8_t> bytes(gap.length);
+  if (!readAt(w.file, gap.position, bytes.data(), gap.length)) return true;
+  return writer.gap({gap.position, bytes});
+}
+
+ExportedRecord salvagedRecord(Walk& w, const ScannedRecord& s, uint32_t ordinal, Counts& counts) {
+  ExportedRecord r = recordAt(s.header, s.position, ordinal);
+  r.salvage = ExportedRecord::Salvage{s.found, !s.sure, s.header.length, s.length};
+  if (s.repaired())
+    w.messages.damage(w.match.name, s.position,
+                      "its length runs into the records behind it; cut back from " +
+                          std::to_string(s.header.length) + " to " + std::to_string(s.length) +
+                          " bytes");
+  ++(s.found == FoundBy::Walk ? counts.walked : counts.scanned);
+  return r;
+}
+
+// Every record the walk and the scan find; false when the output is gone
+// or a stop came.
+bool salvageRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Counts& counts) {
+  FieldBinder binder(*out.form, out.columns);
+  RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
+  BoundRecord bound;
+  for (uint32_t ordinal = 1;;) {
+    if (w.sys.stopRequested() != 0) return false;
+    switch (scanner.next()) {
+      case ScanStep::End: return true;
+      case ScanStep::ReadFailed:
+        w.messages.damage(w.match.name, 0,
+                          "read failed - error code " + std::to_string(w.file.lastError()) +
+                              "; the rest of the file is not exported");
+        return true;
+      case ScanStep::Gap:
+        if (!exportGap(w, writer, scanner.gap(), counts)) return false;
+        continue;
+      case ScanStep::Record: break;
+    }
+    const ScannedRecord& s = scanner.record();
+    ExportedRecord r = salvagedRecord(w, s, ordinal++, counts);
+    if (!s.sure && !w.options.include.doubtful) {
+      ++counts.doubtfulLeftOut;
+      continue;
+    }
+    if (!included(w.options.include, r.kind)) continue;
+    describeBody(w, out, binder, r, s.body, bound, counts);
+    if (!r.stamp) ++counts.badStamps;
+    ++counts.exported;
+    if (!writer.record(r)) return false;
+  }
+}
+
+void saySalvage(Walk& w, const Counts& c) {
+  w.messages.say(w.match.name, "salvage: " + std::to_string(c.walked) + " records walked, " +
+                                   std::to_string(c.scanned) + " found by the scan, " +
+                                   std::to_string(c.doubtfulLeftOut) + " doubtful left out, " +
+                                   std::to_string(c.unclaimed) + " bytes not claimed");
 }
 
 void sayCounts(Walk& w, const Counts& c) {
@@ -283,6 +363,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   out.name = match.name;
   out.dbType = w.fileHeader.dbType();
   out.layout = dataBodyLayout(out.dbType);
+  out.salvaged = options.salvage;
   Form form = out.layout == BodyLayout::FieldValues ? findForm(w) : Form{};
   out.form = &form;
   out.columns = nameColumns(form);
@@ -294,7 +375,9 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   }
   if (options.listFields) return true;
   Counts counts;
-  bool finished = exportRecords(w, out, writer, counts);
+  bool finished = options.salvage ? salvageRecords(w, out, writer, counts)
+                                  : exportRecords(w, out, writer, counts);
+  if (finished && options.salvage) saySalvage(w, counts);
   if (finished) sayCounts(w, counts);
   return finished;
 }

@@ -10,6 +10,7 @@
 
 #include "common/format/calendar_key.h"
 #include "common/format/record.h"
+#include "common/format/record_scan.h"
 #include "export/column_names.h"
 #include "export/field_binding.h"
 #include "export/iso_stamp.h"
@@ -32,6 +33,20 @@ struct ExportedRecord {
   BodyLayout layout = BodyLayout::Raw;
   std::optional<CalendarKey> calendarKey;  // keys of calendar databases
   bool damaged = false;                    // cut short by the end of the file
+  // How a record of a salvaged file was found; none when not salvaging.
+  struct Salvage {
+    FoundBy found = FoundBy::Walk;
+    bool doubtful = false;
+    uint16_t lengthInFile = 0;  // the header's length
+    uint16_t lengthTaken = 0;   // shorter when repaired
+  };
+  std::optional<Salvage> salvage;
+};
+
+// Bytes of a salvaged file that no record claims.
+struct ExportedGap {
+  uint32_t offset = 0;
+  std::span<const uint8_t> bytes;
 };
 
 // The file whose records come next.
@@ -42,6 +57,7 @@ struct ExportedFile {
   const Form* form = nullptr;
   std::vector<Column> columns;  // every column of the form, for field-coded types
   std::vector<size_t> chosen;   // the columns to write, as indexes into columns
+  bool salvaged = false;        // its records say how they were found
 };
 
 class RecordWriter {
@@ -52,6 +68,8 @@ class RecordWriter {
   virtual bool beginFile(const ExportedFile& file, std::string& reason) = 0;
   // False once the output is gone: nothing more need be exported.
   virtual bool record(const ExportedRecord& record) = 0;
+  // Only the JSON writers show gaps; the others take them and go on.
+  virtual bool gap(const ExportedGap&) { return true; }
   // Once, after the last file.
   virtual void finish() = 0;
 };

@@ -38,6 +38,43 @@ bool JsonRecordWriter::record(const ExportedRecord& r) {
     json.key("damaged");
     json.string("cut short by the end of the file");
   }
+  if (r.salvage) writeSalvage(json, *r.salvage);
+  json.endObject();
+  records_.endRecord();
+  return !sink_.failed();
+}
+
+void JsonRecordWriter::writeSalvage(JsonWriter& json, const ExportedRecord::Salvage& s) {
+  json.key("found");
+  json.string(s.found == FoundBy::Walk ? "walk" : "scan");
+  if (s.doubtful) {
+    json.key("doubtful");
+    json.boolean(true);
+  }
+  if (s.lengthInFile == s.lengthTaken) return;
+  json.key("repair");
+  json.beginObject();
+  json.key("length");
+  json.number(s.lengthInFile);
+  json.key("cut_to");
+  json.number(s.lengthTaken);
+  json.endObject();
+}
+
+bool JsonRecordWriter::gap(const ExportedGap& g) {
+  JsonWriter json = records_.beginRecord();
+  json.beginObject();
+  json.encodedKey(R"("file":)");
+  json.string(file_->name);
+  json.key("gap");
+  json.beginObject();
+  json.key("offset");
+  json.number(g.offset);
+  json.key("length");
+  json.number(static_cast<uint32_t>(g.bytes.size()));
+  json.key("hex");
+  json.string(hexOf(g.bytes));
+  json.endObject();
   json.endObject();
   records_.endRecord();
   return !sink_.failed();

@@ -3,7 +3,10 @@
 //    "stamp":"YYYY-MM-DDTHH:MM:SS" or null with "stamp_words":"0x.. 0x..",
 //    "fields":{NAME:VALUE,..},"unmatched":[{"field":N,"value":V},..]
 //    | "text":.. | "hex":.. | "key":.. "calendar":{..} | "base64":..,
-//    "damaged":true when the end of the file cut the record short}
+//    "damaged":true when the end of the file cut the record short,
+//    salvaged: "found":"walk"|"scan", "doubtful":true,
+//    "repair":{"length":IN_FILE,"cut_to":TAKEN}}
+//   and, salvaged with -i gaps: {"file":..,"gap":{"offset":..,"length":..,"hex":..}}
 // The form's fields sit in an object of their own, so that a field called
 // "id" meets no metadata.
 #pragma once
@@ -26,10 +29,12 @@ class JsonRecordWriter final : public RecordWriter {
 
   bool beginFile(const ExportedFile& file, std::string& reason) override;
   bool record(const ExportedRecord& record) override;
+  bool gap(const ExportedGap& gap) override;
   void finish() override { records_.finish(); }
 
  private:
   void writeContents(JsonWriter& json, const ExportedRecord& record);
+  void writeSalvage(JsonWriter& json, const ExportedRecord::Salvage& salvage);
   void writeFields(JsonWriter& json, const BoundRecord& fields);
   std::string_view unmatchedOpening(uint16_t fieldNumber);
 

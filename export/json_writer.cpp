@@ -162,6 +162,12 @@ void JsonWriter::null() {
   needsComma_ = true;
 }
 
+void JsonWriter::boolean(bool value) {
+  separate();
+  sink_.write(value ? "true" : "false");
+  needsComma_ = true;
+}
+
 void JsonWriter::separate() {
   if (needsComma_) sink_.write(',');
 }

@@ -44,6 +44,7 @@ class JsonWriter {
   void string(CodePage page, std::span<const uint8_t> text);
   void number(uint64_t value);
   void null();
+  void boolean(bool value);
 
  private:
   void separate();

@@ -43,13 +43,19 @@ void Compactor::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoi
 }
 
 // A record that does not follow the run, or would make it larger than the
-// batch, starts a new one.
+// batch, starts a new one. A record kept although it is no plausible one
+// (a kind 0 of zeros, a header of text) may be the walk lost in damage:
+// records that begin in it would be moved in pieces, the end of one with
+// the next stretch of the walk.
 void Compactor::keepRecord() {
   if (!enabled_ || !moving_) return;
   // The record's extent as the cursor has it; a body that the end of the
   // file cuts short reaches past it.
   uint32_t recordPosition = cursor_.position();
-  if (cursor_.nextPosition() > cursor_.length() && damagedBehind(cursor_.length())) return;
+  bool implausible = !plausibleInWalk(cursor_.header(), recordPosition, cursor_.length());
+  bool cutShort = cursor_.nextPosition() > cursor_.length();
+  if ((implausible || cutShort) && damagedBehind(std::min(cursor_.nextPosition(), cursor_.length())))
+    return;
   auto size = static_cast<uint32_t>(cursor_.nextPosition() - recordPosition);
   uint32_t capacity = batch_ != nullptr ? BATCH_SIZE : 0;
   if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();

@@ -127,8 +127,15 @@ TEST(ExportCommandLine, RefusesWhatItCannotDoWithAMessage) {
       {{"-e", "utf8", "A"}, "unknown encoding 'utf8' (cp437, cp850, latin1 or bytes)"},
       {{"-o", "", "A"}, "--output needs a file name"},
       {{"--output=", "A"}, "--output needs a file name"},
-      {{"-i", "keys,bogus", "A"}, "--include: unknown record kind 'bogus' (keys, free, other or damaged)"},
-      {{"-i", "", "A"}, "--include: unknown record kind '' (keys, free, other or damaged)"},
+      {{"-i", "keys,bogus", "A"},
+       "--include: unknown record kind 'bogus' (keys, free, other, damaged, doubtful or gaps)"},
+      {{"-i", "", "A"}, "--include: unknown record kind '' (keys, free, other, damaged, doubtful or gaps)"},
+      {{"-i", "doubtful", "A"}, "--include doubtful and gaps work with --salvage only"},
+      {{"--salvage", "-i", "gaps,doubtful", "A"}, ""},
+      {{"--check", "--salvage", "A"},
+       "--check exports nothing: it takes no --salvage, --list-fields or --output"},
+      {{"--check", "-o", "x.jsonl", "A"},
+       "--check exports nothing: it takes no --salvage, --list-fields or --output"},
       {{"-f", "csv", "-i", "keys", "A"}, "--include works with JSON Lines output only"},
       {{"-f", "json", "-i", "keys", "A"}, "--include works with JSON Lines output only"},
       {{"--bom", "A"}, "--bom works with CSV output only"},
@@ -199,7 +206,7 @@ TEST(ExportCommandLine, EveryOptionTheHelpShowsIsTaken) {
       EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << word;
     }
   }
-  EXPECT_EQ(shown, 13);
+  EXPECT_EQ(shown, 15);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "common/format/calendar_key.h"
 #include "common/format/dos_date.h"
 #include "common/format/field_value.h"
+#include "common/format/bytes.h"
+#include "common/format/template_def.h"
 
 namespace fv {
 namespace {
@@ -30,7 +32,7 @@ ChainSearch chainGoesOn(File& file, int64_t fileLength, int64_t end) {
   if (end + static_cast<int64_t>(RECORD_HEADER_SIZE) > fileLength) return ChainSearch::None;
   std::array<uint8_t, RECORD_HEADER_SIZE> bytes{};
   if (!readAt(file, end, bytes.data(), RECORD_HEADER_SIZE)) return ChainSearch::ReadFailed;
-  return plausibleHeader(decodeRecordHeader(bytes), end, fileLength) ? ChainSearch::Found
+  return plausibleInWalk(decodeRecordHeader(bytes), end, fileLength) ? ChainSearch::Found
                                                                        : ChainSearch::None;
 }
 
@@ -60,31 +62,52 @@ size_t fieldListStop(std::span<const uint8_t> body) {
   return at;
 }
 
+// The list ends where the body does, or at its end mark with nothing but
+// zeros behind it.
 bool fieldListEnds(std::span<const uint8_t> body) {
   size_t stop = fieldListStop(body);
-  return stop >= body.size() || body[stop] == 0;
+  return std::all_of(body.begin() + static_cast<long>(std::min(stop, body.size())), body.end(),
+                     [](uint8_t b) { return b == 0; });
 }
 
+// Printable characters, and behind a NUL only zeros.
 bool printableKey(std::span<const uint8_t> body) {
-  for (uint8_t c : body) {
-    if (c == 0) return true;
-    if (c < 0x20) return false;
-  }
-  return true;
+  auto nul = std::find(body.begin(), body.end(), 0);
+  return std::all_of(body.begin(), nul, [](uint8_t c) { return c >= 0x20; }) &&
+         std::all_of(nul, body.end(), [](uint8_t c) { return c == 0; });
+}
+
+// The head of a definition, its field array inside the body, and the
+// references that only memory fills in left 0.
+bool templateShapeFits(std::span<const uint8_t> body) {
+  if (body.size() < TEMPLATE_HEAD_SIZE) return false;
+  size_t fields = getU16(body, TD_FIELD_COUNT);
+  return TEMPLATE_HEAD_SIZE + fields * FIELD_DESC_SIZE <= body.size() &&
+         getU16(body, TD_FIELDS_REF) == 0 && body[TD_NAME + TEMPLATE_NAME_SIZE - 1] == 0;
 }
 
 }  // namespace
 
 bool plausibleBody(int16_t kind, DbType dbType, std::span<const uint8_t> body) {
+  if (kind == Template) return templateShapeFits(body);
   if (kind == Key)
     return dbType == Calendar ? decodeCalendarKey(body).has_value() : printableKey(body);
   if (kind == Base && dataBodyLayout(dbType) == BodyLayout::FieldValues) return fieldListEnds(body);
   return true;
 }
 
+// A list of at least one value whose end mark is the body's last byte.
 bool bodyFillsExactly(int16_t kind, DbType dbType, std::span<const uint8_t> body) {
   if (kind != Base || dataBodyLayout(dbType) != BodyLayout::FieldValues) return false;
-  return fieldListStop(body) + 1 >= body.size() && fieldListEnds(body);
+  size_t stop = fieldListStop(body);
+  return stop > 0 && stop + 1 == body.size() && body[stop] == 0;
+}
+
+bool plausibleInWalk(const RecordHeader& header, int64_t position, int64_t fileLength) {
+  constexpr int16_t WALKED_KIND_MAX = 15;
+  int64_t end = position + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
+  return header.kind > 0 && header.kind <= WALKED_KIND_MAX && end <= fileLength &&
+         plausibleStamp(header.date, header.time);
 }
 
 ChainSearch findRecordChain(File& file, int64_t fileLength, int64_t from, int64_t to,

@@ -21,14 +21,21 @@ namespace fv {
 
 bool plausibleStamp(uint16_t date, uint16_t time);
 bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileLength);
+// What a walk that follows the lengths takes for a record: files hold
+// records of other kinds too (kinds up to 7 that compaction keeps, and
+// above that ones it drops), so any kind but 0 and the huge ones that only
+// damage makes.
+bool plausibleInWalk(const RecordHeader& header, int64_t position, int64_t fileLength);
 
 // Whether a body fits its kind in a database of the type: a field-value
-// list that ends where the body ends or at its end mark, a key of printable
-// characters up to a NUL, a calendar key that decodes. Text, bytes of no
-// known layout, Free bodies and templates fit as they are.
+// list that ends where the body ends or at its end mark with only zeros
+// behind it, a key of printable
+// characters up to a NUL and zeros behind it, a calendar key that decodes, a template whose
+// head and field array lie inside it. Text, bytes of no known layout and
+// Free bodies fit as they are.
 bool plausibleBody(int16_t kind, DbType dbType, std::span<const uint8_t> body);
 // The stronger evidence of a body that could stand alone: a field-value
-// list that fills the body exactly, to its end mark at the most.
+// list of one value or more whose end mark is the body's last byte.
 bool bodyFillsExactly(int16_t kind, DbType dbType, std::span<const uint8_t> body);
 
 enum class ChainSearch { Found, None, ReadFailed };

@@ -70,6 +70,11 @@ ScanStep RecordScanner::damageBehind(StreamStep step) {
   holding_ = false;
   int64_t start = held_.position;
   int64_t end = start + static_cast<int64_t>(RECORD_HEADER_SIZE) + held_.header.length;
+  bool headerBehind = step == StreamStep::Record || step == StreamStep::BodyCutShort;
+  int64_t framedEnd = end + static_cast<int64_t>(RECORD_HEADER_SIZE) + cursor_->header().length;
+  bool framed = false;
+  if (headerBehind && !framesChain(framedEnd, framed)) return ScanStep::ReadFailed;
+  if (framed) return behindDamagedRecord(end, framedEnd);
   int64_t found = 0;
   if (!findChain(held_.header.kind == Free ? end : start + 1, found)) return ScanStep::ReadFailed;
   int64_t bodyStart = start + static_cast<int64_t>(RECORD_HEADER_SIZE);
@@ -79,15 +84,31 @@ ScanStep RecordScanner::damageBehind(StreamStep step) {
     walkFrom(found);
     return emitted;
   }
-  // A damaged record whose own length leads to the chain found frames the
-  // held one: its length was right.
-  bool framed = (step == StreamStep::Record || step == StreamStep::BodyCutShort) &&
-                end + static_cast<int64_t>(RECORD_HEADER_SIZE) + cursor_->header().length == found;
-  bool sure = held_.chainedBefore || framed ||
-              bodyFillsExactly(held_.header.kind, dbType_, held_.body);
-  ScanStep emitted = emit(held_.header.length, sure);
+  ScanStep emitted = emit(held_.header.length, bodyFillsExactly(held_.header.kind, dbType_, held_.body));
   if (found > end) pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(found - end)};
   walkFrom(found);
+  return emitted;
+}
+
+// Whether a chain goes on at `end`, behind a damaged record whose header
+// still says where it ends.
+bool RecordScanner::framesChain(int64_t end, bool& framed) {
+  framed = false;
+  if (end > length_) return true;
+  if (end == length_) {
+    framed = true;
+    return true;
+  }
+  return chainHolds(end, framed);
+}
+
+// The damage lies in the body of the record behind the held one, whose
+// length leads to a chain: the held record's length was right, and the
+// damaged record is a gap.
+ScanStep RecordScanner::behindDamagedRecord(int64_t end, int64_t framedEnd) {
+  ScanStep emitted = emit(held_.header.length, true);
+  pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(framedEnd - end)};
+  walkFrom(framedEnd);
   return emitted;
 }
 
@@ -125,13 +146,15 @@ bool RecordScanner::take(Held& into, bool chainedBefore) {
 
 bool RecordScanner::plausibleAtCursor() const {
   const Held& taken = holding_ ? next_ : held_;
-  return plausibleHeader(taken.header, taken.position, length_) &&
+  return plausibleInWalk(taken.header, taken.position, length_) &&
          plausibleBody(taken.header.kind, dbType_, taken.body);
 }
 
-// The first offset from `from` on where a plausible record, body and all,
-// is followed by another or by the end of the file; the end of the file
-// when there is none.
+// The first offset from `from` on where a chain of plausible records
+// begins that runs on past two sectors and four records, or to the end of
+// the file: the end of the file when there is none. A sector of another
+// file's records copied over this one's makes a shorter chain, which ends
+// where the sector does; a long record made of damage is one link only.
 bool RecordScanner::findChain(int64_t from, int64_t& found) {
   for (int64_t at = from;;) {
     int64_t candidate = 0;
@@ -151,25 +174,32 @@ bool RecordScanner::findChain(int64_t from, int64_t& found) {
 }
 
 bool RecordScanner::chainHolds(int64_t position, bool& holds) {
+  constexpr int64_t CHAIN_PROOF_BYTES = 2 * 512;
+  constexpr int CHAIN_PROOF_RECORDS = 4;
   holds = false;
-  for (int links = 0; links < 2 && position < length_; ++links) {
+  int64_t start = position;
+  for (int links = 0; links < CHAIN_PROOF_RECORDS || position - start < CHAIN_PROOF_BYTES; ++links) {
+    if (position == length_) break;
     RecordHeader header;
     bool plausible = false;
-    if (!plausibleRecordAt(position, header, plausible)) return false;
-    if (!plausible) return true;
+    HeaderRule rule = links == 0 ? plausibleHeader : plausibleInWalk;
+    if (!plausibleRecordAt(position, header, plausible, rule)) return false;
+    // A Free body fits whatever it holds: it cannot begin the evidence.
+    if (!plausible || (links == 0 && header.kind == Free)) return true;
     position += static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
   }
   holds = true;
   return true;
 }
 
-bool RecordScanner::plausibleRecordAt(int64_t position, RecordHeader& header, bool& plausible) {
+bool RecordScanner::plausibleRecordAt(int64_t position, RecordHeader& header, bool& plausible,
+                                      HeaderRule rule) {
   std::array<uint8_t, RECORD_HEADER_SIZE> bytes{};
   plausible = false;
   if (position + static_cast<int64_t>(RECORD_HEADER_SIZE) > length_) return true;
   if (!readAt(file_, position, bytes.data(), RECORD_HEADER_SIZE)) return false;
   header = decodeRecordHeader(bytes);
-  if (!plausibleHeader(header, position, length_)) return true;
+  if (!rule(header, position, length_)) return true;
   scratch_.resize(header.length);
   if (!readExactly(file_, scratch_.data(), header.length)) return false;
   plausible = plausibleBody(header.kind, dbType_, scratch_);

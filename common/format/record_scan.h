@@ -66,6 +66,8 @@ class RecordScanner {
   ScanStep stepBehindHeld();
   ScanStep damageAt(int64_t position);
   ScanStep damageBehind(StreamStep step);
+  bool framesChain(int64_t end, bool& framed);
+  ScanStep behindDamagedRecord(int64_t end, int64_t framedEnd);
   ScanStep emit(uint16_t length, bool sure);
   void walkFrom(int64_t position);
   // Copies the record at the cursor, body and all.
@@ -74,7 +76,8 @@ class RecordScanner {
   // False only when the file failed.
   bool findChain(int64_t from, int64_t& found);
   bool chainHolds(int64_t position, bool& holds);
-  bool plausibleRecordAt(int64_t position, RecordHeader& header, bool& plausible);
+  using HeaderRule = bool (*)(const RecordHeader&, int64_t, int64_t);
+  bool plausibleRecordAt(int64_t position, RecordHeader& header, bool& plausible, HeaderRule rule);
 
   File& file_;
   int64_t length_;

@@ -118,7 +118,6 @@ bool operator==(const RecordSpec& a, const RecordSpec& b) {
 namespace fv::test {
 namespace {
 
-constexpr uint64_t MIXED_SEED = 0x5EED2026;
 
 // A fixed-seed generator, so that every run writes the same bytes.
 class Random {
@@ -187,12 +186,12 @@ RecordSpec mixedRecord(Random& rng, uint32_t id, DbType dbType) {
 }  // namespace
 
 // Written record by record, so that the writer stays small.
-bool writeMixedDatabase(const std::string& path, DbType dbType, long recordCount) {
+bool writeMixedDatabase(const std::string& path, DbType dbType, long recordCount, uint64_t seed) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
   Bytes head = FixtureWriter(dbType, "LARGE DATABASE").bytes();
   bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
-  Random rng(MIXED_SEED);
+  Random rng(seed);
   for (long i = 0; ok && i < recordCount; ++i) {
     Bytes record = recordBytes(mixedRecord(rng, static_cast<uint32_t>(i / 2 + 1), dbType));
     ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();

@@ -56,9 +56,13 @@ Bytes concat(std::initializer_list<Bytes> parts);
 
 bool operator==(const RecordSpec& a, const RecordSpec& b);
 
+constexpr uint64_t MIXED_SEED = 0x5EED2026;
+
 // The benchmark's database "LARGE DATABASE" of recordCount records, the same
 // bytes for the same arguments: about 45% data records of a filled-in form,
 // 40% keys, 10% free records spread through, and 5% of other kinds.
-bool writeMixedDatabase(const std::string& path, DbType dbType, long recordCount);
+// Another seed gives another database of the same make.
+bool writeMixedDatabase(const std::string& path, DbType dbType, long recordCount,
+                        uint64_t seed = MIXED_SEED);
 
 }  // namespace fv::test
