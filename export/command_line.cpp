@@ -47,6 +47,7 @@ std::vector<std::string> listItems(std::string_view list) {
 }
 
 std::string setFormat(ExportOptions& options, std::string_view value) {
+  options.formatGiven = true;
   if (value == "jsonl") {
     options.format = OutputFormat::JsonLines;
   } else if (value == "csv") {
@@ -291,6 +292,10 @@ class CommandParser {
     }
     if (o.check && (o.salvage || o.listFields || !o.outputPath.empty())) {
       fail("--check exports nothing: it takes no --salvage, --list-fields or --output");
+      return;
+    }
+    if (o.check && o.formatGiven && o.format != OutputFormat::JsonLines) {
+      fail("--check writes lines of text, or JSON Lines with -f jsonl");
       return;
     }
     for (const OptionSpec* spec : used_) {

@@ -35,6 +35,7 @@ struct ColumnChoice {
 
 struct ExportOptions {
   OutputFormat format = OutputFormat::JsonLines;
+  bool formatGiven = false;  // -f was given: --check writes JSON Lines only then
   std::string outputPath;  // empty: standard output
   CodePage encoding = CodePage::Cp437;
   bool listFields = false;

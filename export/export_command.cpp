@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/platform/find_match.h"
+#include "export/check_file.h"
 #include "export/command_line.h"
 #include "export/csv_record_writer.h"
 #include "export/export_file.h"
@@ -99,6 +100,18 @@ int settleOutput(Platform& sys, OutputSink& sink, Messages& messages, bool toFil
   return EXIT_FAILED;
 }
 
+// --check: findings on standard output, nothing exported.
+ExportEnd checkAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
+                   Messages& messages) {
+  StandardOutputSink sink(sys);
+  FindingWriter out(sink, o.formatGiven, !o.summaries);
+  for (const MatchInfo& match : files) {
+    checkFile(sys, match, out, messages);
+    if (sys.stopRequested() != 0) break;
+  }
+  return {settleOutput(sys, sink, messages, false), sys.stopRequested()};
+}
+
 int strictStatus(const ExportOptions& o, int status) {
   return o.strict && status == EXIT_DAMAGED ? EXIT_FAILED : status;
 }
@@ -140,6 +153,7 @@ ExportEnd runExport(Platform& sys, int argc, const char* const* argv) {
     messages.fail(o.outputPath, "is one of the files to export; not written");
     return {EXIT_FAILED, 0};
   }
+  if (o.check) return checkAll(sys, o, files, messages);
   if (!o.outputPath.empty()) return exportToFile(sys, o, files, messages);
   StandardOutputSink sink(sys);
   exportAll(sys, o, files, sink, messages);

@@ -39,21 +39,27 @@ std::span<const uint8_t> bodyOf(Walk& w, RecordCursor& cursor) {
   return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
 }
 
-// Only the headers count here; a salvage looks for them behind damage too.
+// The sure templates the scan finds, also behind damage.
+std::vector<uint32_t> scannedTemplateOffsets(Walk& w) {
+  std::vector<uint32_t> offsets;
+  RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
+  for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
+    const ScannedRecord& r = scanner.record();
+    if (step == ScanStep::Record && r.sure && !r.repaired() && r.header.kind == Template)
+      offsets.push_back(r.position);
+  }
+  return offsets;
+}
+
+// Only the headers count here. A salvage of a stream that does not end
+// cleanly looks for them behind the damage too.
 std::vector<uint32_t> templateOffsets(Walk& w) {
   std::vector<uint32_t> offsets;
-  if (w.options.salvage) {
-    RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
-    for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
-      const ScannedRecord& r = scanner.record();
-      if (step == ScanStep::Record && r.sure && !r.repaired() && r.header.kind == Template)
-        offsets.push_back(r.position);
-    }
-    return offsets;
-  }
   RecordCursor cursor(w.file, w.length);
-  while (cursor.next() == StreamStep::Record)
+  StreamStep step = StreamStep::Record;
+  while ((step = cursor.next()) == StreamStep::Record)
     if (cursor.header().kind == Template) offsets.push_back(cursor.position());
+  if (w.options.salvage && step != StreamStep::End) return scannedTemplateOffsets(w);
   return offsets;
 }
 

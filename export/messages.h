@@ -2,6 +2,7 @@
 // text", and the worst it has had to say, which becomes the exit status.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,8 @@ class Messages {
   void warn(std::string_view name, std::string_view text) { say(name, text); }
   void damage(std::string_view name, uint32_t offset, std::string_view text);
   void fail(std::string_view name, std::string_view text);
+  // Damage that was told elsewhere (--check's findings): the status alone.
+  void markDamaged() { status_ = std::max(status_, EXIT_DAMAGED); }
   int status() const { return status_; }
 
  private:

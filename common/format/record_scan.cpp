@@ -57,7 +57,7 @@ ScanStep RecordScanner::stepBehindHeld() {
 ScanStep RecordScanner::damageAt(int64_t position) {
   int64_t found = 0;
   if (!findChain(position + 1, found)) return ScanStep::ReadFailed;
-  gap_ = {static_cast<uint32_t>(position), static_cast<uint32_t>(found - position)};
+  gap_ = {static_cast<uint32_t>(position), static_cast<uint32_t>(found - position), std::nullopt};
   ++gaps_;
   walkFrom(found);
   return ScanStep::Gap;
@@ -85,7 +85,8 @@ ScanStep RecordScanner::damageBehind(StreamStep step) {
     return emitted;
   }
   ScanStep emitted = emit(held_.header.length, bodyFillsExactly(held_.header.kind, dbType_, held_.body));
-  if (found > end) pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(found - end)};
+  if (found > end)
+    pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(found - end), std::nullopt};
   walkFrom(found);
   return emitted;
 }
@@ -107,7 +108,8 @@ bool RecordScanner::framesChain(int64_t end, bool& framed) {
 // damaged record is a gap.
 ScanStep RecordScanner::behindDamagedRecord(int64_t end, int64_t framedEnd) {
   ScanStep emitted = emit(held_.header.length, true);
-  pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(framedEnd - end)};
+  pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(framedEnd - end),
+                           cursor_->header()};
   walkFrom(framedEnd);
   return emitted;
 }

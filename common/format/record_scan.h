@@ -41,6 +41,9 @@ struct ScannedRecord {
 struct ScannedGap {
   uint32_t position = 0;
   uint32_t length = 0;
+  // A record whose header still holds and whose body does not fit its
+  // kind: the gap is that record, and this its header.
+  std::optional<RecordHeader> record;
 };
 
 enum class ScanStep { Record, Gap, End, ReadFailed };
