@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     writeSeed(dir / "fuzz_sweep", name, concat({Bytes{0x3F}, db}));
     writeSeed(dir / "fuzz_sweep", name + "c", concat({Bytes{0x1F}, db}));
     writeSeed(dir / "fuzz_convert", name, db);
+    writeSeed(dir / "fuzz_scan", name, db);
   }
   writeSeed(dir / "fuzz_template", "address", templateBody(fv::addressTemplate));
   writeSeed(dir / "fuzz_template", "messages", templateBody(fv::messagesTemplate));
