@@ -87,7 +87,8 @@ bool Compactor::damagedBehind(int64_t to) {
     case ChainSearch::ReadFailed: fail("read", position); break;
     case ChainSearch::Found:
       print(sys_, "** damage at %06lx: records follow at %06lx in bytes compaction would drop; "
-            "not compressed from there, so that none is lost **\n",
+            "not compressed from there, so that none is lost; fvexport --check and --salvage "
+            "find them **\n",
             position, static_cast<uint32_t>(found));
       damageSaid_ = true;
       break;
