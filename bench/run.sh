@@ -48,6 +48,23 @@ cd "$DATA"
 "$BUILD/fvfixture" large LARGE.FVD
 "$BUILD/fvfixture" large102 LARGE102.FVD
 head -c 1048576 LARGE.FVD >SMALL.FVD
+# 100 damaged spots, spread through the file by a fixed seed: runs of
+# zeros, random bytes and a flipped bit.
+python3 - <<'PY'
+import random
+data = bytearray(open("LARGE.FVD", "rb").read())
+rng = random.Random(2026)
+for spot in range(100):
+    at = rng.randrange(48, len(data) - 64)
+    n = rng.randrange(1, 64)
+    if spot % 3 == 0:
+        data[at:at + n] = bytes(n)
+    elif spot % 3 == 1:
+        data[at:at + n] = bytes(rng.randrange(256) for _ in range(n))
+    else:
+        data[at] ^= 1 << rng.randrange(8)
+open("DAMAGED.FVD", "wb").write(data)
+PY
 
 # Seconds taken by the command, to the microsecond.
 seconds() {
@@ -64,6 +81,11 @@ conversion() { fresh "$1" WORK.FVD; seconds "$BUILD/fvmend" WORK.FVD; }
 ddCopy() { rm -f COPY.FVD; sync; seconds dd if="$1" of=COPY.FVD bs=1M status=none; }
 listing() { seconds "$BUILD/fvsweep" "$1" -s -a -t -c; }
 exporting() { seconds "$BUILD/fvexport" -q "$1" 2>/dev/null; }
+checking() { seconds "$BUILD/fvexport" --check -q "$1"; }
+# Damage found ends fvexport with status 1, which the figure does not mind.
+salvaging() { seconds "$BUILD/fvexport" --salvage -q "$1" 2>/dev/null || true; }
+# The same records, read by the plain export from the undamaged file.
+exportingUndamaged() { seconds "$BUILD/fvexport" -q LARGE.FVD 2>/dev/null; }
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
 
@@ -150,6 +172,9 @@ echo "peak memory of compaction:               ${small} KiB on 1 MB, ${large} Ki
   "difference $((large - small)) KiB   target at most 1024"
 echo "export (JSON Lines) / fvsweep -s -b -c:  $(ratio exporting bodyListing LARGE.FVD)   target at most 1.50"
 echo "  the same on LARGE102.FVD (a form):   $(ratio exporting bodyListing LARGE102.FVD)"
+echo "export --check / export:                 $(ratio checking exporting LARGE.FVD)   target at most 1.30"
+echo "export --salvage / export:               $(ratio salvaging exporting LARGE.FVD)   target at most 1.30"
+echo "  --salvage of 100 damaged spots:        $(ratio salvaging exportingUndamaged DAMAGED.FVD)   target at most 2.00"
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else

@@ -13,6 +13,7 @@
 #include "common/format/record.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
+#include "tests/support/notes_database.h"
 #include "tests/support/open_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -58,17 +59,6 @@ void expectIntactRecordsKept(const Bytes& clean, size_t damageStart, size_t dama
   }
 }
 
-Bytes notes() {
-  FixtureWriter w(FreeForm, "NOTES");
-  w.record({Base, textBytes("Call the printer about the spring catalogue."), 1, DATE, TIME});
-  w.record({Key, textBytes("PRINTER"), 1, DATE, TIME});
-  w.record({Free, Bytes(100, 0), 2, DATE, TIME});
-  w.record({Base, textBytes("Dentist on Tuesday at nine."), 3, DATE, TIME});
-  w.record({Key, textBytes("DENTIST"), 3, DATE, TIME});
-  w.record({Base, textBytes("Order more index cards."), 4, DATE, TIME});
-  w.record({Key, textBytes("CARDS"), 4, DATE, TIME});
-  return w.bytes();
-}
 
 TEST(Plausibility, StampsAndHeadersTheFormatWrites) {
   EXPECT_TRUE(plausibleStamp(0, 0));

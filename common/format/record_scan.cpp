@@ -15,7 +15,6 @@ ScanStep RecordScanner::next() {
   if (pendingGap_) {
     gap_ = *pendingGap_;
     pendingGap_.reset();
-    ++gaps_;
     return ScanStep::Gap;
   }
   if (ended_) return ScanStep::End;
@@ -26,7 +25,7 @@ ScanStep RecordScanner::next() {
       return ScanStep::End;
     }
     if (step == StreamStep::SeekFailed || step == StreamStep::ReadFailed) return ScanStep::ReadFailed;
-    if (step == StreamStep::Record && !take(held_, resumeChained_)) return ScanStep::ReadFailed;
+    if (step == StreamStep::Record && !take(held_)) return ScanStep::ReadFailed;
     if (step != StreamStep::Record || !plausibleAtCursor()) return damageAt(cursor_->position());
     holding_ = true;
   }
@@ -43,7 +42,7 @@ ScanStep RecordScanner::stepBehindHeld() {
     return emit(held_.header.length, true);
   }
   if (step == StreamStep::Record) {
-    if (!take(next_, true)) return ScanStep::ReadFailed;
+    if (!take(next_)) return ScanStep::ReadFailed;
     if (plausibleAtCursor()) {
       ScanStep emitted = emit(held_.header.length, true);
       std::swap(held_, next_);
@@ -58,7 +57,6 @@ ScanStep RecordScanner::damageAt(int64_t position) {
   int64_t found = 0;
   if (!findChain(position + 1, found)) return ScanStep::ReadFailed;
   gap_ = {static_cast<uint32_t>(position), static_cast<uint32_t>(found - position), std::nullopt};
-  ++gaps_;
   walkFrom(found);
   return ScanStep::Gap;
 }
@@ -127,13 +125,11 @@ ScanStep RecordScanner::emit(uint16_t length, bool sure) {
 void RecordScanner::walkFrom(int64_t position) {
   cursor_.emplace(file_, length_, static_cast<uint32_t>(position));
   found_ = FoundBy::Scan;
-  resumeChained_ = false;
 }
 
-bool RecordScanner::take(Held& into, bool chainedBefore) {
+bool RecordScanner::take(Held& into) {
   into.position = cursor_->position();
   into.header = cursor_->header();
-  into.chainedBefore = chainedBefore;
   if (cursor_->bodyInMemory()) {
     std::span<const uint8_t> body = cursor_->body();
     into.body.assign(body.begin(), body.end());

@@ -5,13 +5,13 @@
 // a gap. Nothing is written; the input is only read.
 //
 // How far a record can be trusted: it is sure when it is plausible and
-// chained, that is right behind a sure record (or the header record), right
-// in front of another plausible record or of the end of the file, or in
-// front of a damaged record whose own length leads to where the scan found
-// the stream again. A record standing alone between damage is doubtful,
-// unless a field-value list fills its body exactly. A plausible header
-// whose length runs into the next chain the scan found is cut back to it
-// in memory: such a record is repaired, and doubtful.
+// chained, that is right in front of another plausible record or of the end
+// of the file, or in front of a damaged record whose own length leads to
+// where the stream goes on. A record right in front of damage is doubtful
+// (its own length may be what the damage broke), unless a field-value list
+// fills its body exactly. A plausible header whose length runs into the
+// next chain the scan found is cut back to it in memory: such a record is
+// repaired, and doubtful.
 #pragma once
 
 #include <array>
@@ -55,15 +55,12 @@ class RecordScanner {
   ScanStep next();
   const ScannedRecord& record() const { return record_; }
   const ScannedGap& gap() const { return gap_; }
-  // The gaps met so far, and the records reached only by the scan.
-  long gaps() const { return gaps_; }
 
  private:
   struct Held {
     uint32_t position = 0;
     RecordHeader header;
     std::vector<uint8_t> body;
-    bool chainedBefore = false;
   };
 
   ScanStep stepBehindHeld();
@@ -74,7 +71,7 @@ class RecordScanner {
   ScanStep emit(uint16_t length, bool sure);
   void walkFrom(int64_t position);
   // Copies the record at the cursor, body and all.
-  bool take(Held& into, bool chainedBefore);
+  bool take(Held& into);
   bool plausibleAtCursor() const;
   // False only when the file failed.
   bool findChain(int64_t from, int64_t& found);
@@ -94,9 +91,7 @@ class RecordScanner {
   std::vector<uint8_t> scratch_;
   ScannedGap gap_;
   std::optional<ScannedGap> pendingGap_;
-  bool resumeChained_ = true;
   bool ended_ = false;
-  long gaps_ = 0;
 };
 
 }  // namespace fv
