@@ -89,7 +89,7 @@ char* stamp(char* p, uint16_t date, uint16_t time) {
 }
 
 struct Totals {
-  uint16_t total = 0, base = 0, key = 0, free = 0, other = 0, freeSpace = 0;
+  uint32_t total = 0, base = 0, key = 0, free = 0, other = 0, freeSpace = 0;
 };
 
 // The line of one record whose header is at `record`; `whole` says whether
@@ -111,7 +111,7 @@ char* recordLine(char* p, const uint8_t* record, bool whole, Totals& totals) {
   p = hexDigits(text(p, tag), static_cast<uint16_t>(kind), 4);
   p = hexAtLeast(text(p, "  id:"), id, 4);
   p = stamp(hexDigits(text(p, " len:"), length, 4), fv::getU16(header, 8), fv::getU16(header, 10));
-  if (kind == 3) totals.freeSpace = static_cast<uint16_t>(totals.freeSpace + length);
+  if (kind == 3) totals.freeSpace += length;
   if (kind != 2) return text(p, "\n");
   if (!whole) return text(hexAtLeast(text(p, " ** couldn't read key value for id"), id, 4), " **\n");
   const uint8_t* key = record + RECORD_HEADER_SIZE;
@@ -198,9 +198,8 @@ void list(Input& in, Output& out, uint32_t position) {
     in.advance(std::min(left, size));
     position += static_cast<uint32_t>(size);
   }
-  out.print("EOF\nTotal Records: %d  Base: %d  Key: %d  Free: %d  Other: %d  Free Space: %d\n",
-            int16_t(totals.total), int16_t(totals.base), int16_t(totals.key), int16_t(totals.free),
-            int16_t(totals.other), int16_t(totals.freeSpace));
+  out.print("EOF\nTotal Records: %u  Base: %u  Key: %u  Free: %u  Other: %u  Free Space: %u\n",
+            totals.total, totals.base, totals.key, totals.free, totals.other, totals.freeSpace);
 }
 
 }  // namespace
