@@ -42,6 +42,23 @@ install(FILES ${FV_COMPRESSED_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${FV_PACKAGE_FILES}/copyright ${FV_PACKAGE_FILES}/changelog.gz
   ${PROJECT_SOURCE_DIR}/README.md
   DESTINATION ${FV_DOC_DIR})
+# The sample databases that the README's and the manuals' examples run on.
+file(GLOB FV_SAMPLES ${PROJECT_SOURCE_DIR}/samples/*.FVD)
+install(FILES ${FV_SAMPLES} DESTINATION ${FV_DOC_DIR}/examples)
+# The old tools' own output texts, kept byte for byte, misspell a word.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME folvex-tools)
+
+# Stripping keeps the compilers' notes in .comment, which a package does
+# not carry: they go too when the programs are installed stripped.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program fvsweep fvmend fvexport)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

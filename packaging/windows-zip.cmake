@@ -29,6 +29,9 @@ add_custom_target(fv_text_manuals ALL DEPENDS ${FV_TEXT_PAGES})
 install(TARGETS fvsweep fvmend fvexport RUNTIME DESTINATION .)
 install(FILES ${FV_PACKAGE_FILES}/README.txt ${FV_PACKAGE_FILES}/LICENSE.txt DESTINATION .)
 install(FILES ${FV_TEXT_PAGES} DESTINATION docs)
+# The sample databases that the readme's and the manuals' examples run on.
+file(GLOB FV_SAMPLES ${PROJECT_SOURCE_DIR}/samples/*.FVD)
+install(FILES ${FV_SAMPLES} DESTINATION samples)
 
 set(CPACK_GENERATOR ZIP)
 # The files at the top of the zip, not in a folder of their own: Windows'

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export_command.h"
 #include "mend/mend_command.h"
 #include "sweep/sweep_command.h"
 #include "tests/support/fake_platform.h"
@@ -74,6 +75,20 @@ TEST(FrontEnd, OnlyANameLongerThanTheSystemTakesIsTooLong) {
     FakePlatform sys;
     EXPECT_EQ(outputOf(c.tool, {c.name.c_str()}, sys), c.refused ? "Filename too long.\n" : "")
         << c.tool.name << " with " << c.name.size() << " characters";
+  }
+}
+
+// The exporter draws the line where the others do, and says it its own way.
+TEST(FrontEnd, TheExporterRefusesTheSameNames) {
+  FakePlatform probe;
+  const size_t max = probe.pathLengthMax();
+  for (const std::string& name : {std::string(max - 4, 'a'), std::string(max - 3, 'a')}) {
+    FakePlatform sys;
+    const char* args[] = {"fvexport", name.c_str()};
+    EXPECT_EQ(runExport(sys, 2, args).status, 2);
+    std::string said = name.size() + 4 > max ? "the name is longer than this system takes (4095 bytes)"
+                                             : "no such file";
+    EXPECT_EQ(sys.err(), "fvexport: " + name + ": " + said + "\n") << name.size();
   }
 }
 
