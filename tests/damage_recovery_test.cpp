@@ -38,10 +38,15 @@ bool holdsAt(const Bytes& file, size_t at, const Bytes& original, const PlacedRe
                     original.begin() + static_cast<long>(r.end), file.begin() + static_cast<long>(at));
 }
 
-bool holdsAnywhere(const Bytes& file, const Bytes& original, const PlacedRecord& r) {
+// Compaction keeps the records in their order: each is looked for behind
+// the one found before it, from `from` on, which moves past it.
+bool holdsInOrder(const Bytes& file, const Bytes& original, const PlacedRecord& r, size_t& from) {
   auto first = original.begin() + static_cast<long>(r.start);
   auto last = original.begin() + static_cast<long>(r.end);
-  return std::search(file.begin(), file.end(), first, last) != file.end();
+  auto found = std::search(file.begin() + static_cast<long>(from), file.end(), first, last);
+  if (found == file.end()) return false;
+  from = static_cast<size_t>(found - file.begin()) + (r.end - r.start);
+  return true;
 }
 
 // The sure records the scan finds, by position: where each ends.
@@ -87,13 +92,14 @@ void tallyCase(const Bytes& clean, const DamageCase& c, DbType type, Tally& t) {
     t.madeUpCases.push_back(c.what + " made up " + std::to_string(start));
   }
   FakeRun swept = sweepOnFake({{FAKE_FILE, c.file}});
+  size_t sweptFrom = 0;
   for (const PlacedRecord& r : records) {
     if (!c.leftIntact(r) || !keptByCompaction(r)) continue;
     ++t.intact;
     auto found = sure.find(r.start);
     if (found != sure.end() && found->second == r.end && holdsAt(c.file, r.start, clean, r))
       ++t.foundSure;
-    if (holdsAnywhere(swept.file(), clean, r))
+    if (holdsInOrder(swept.file(), clean, r, sweptFrom))
       ++t.keptByCompaction;
     else
       t.lostCases.push_back(c.what + " lost " + std::to_string(r.start));

@@ -42,20 +42,26 @@ std::vector<Placed> recordsOf(const Bytes& file) {
   return records;
 }
 
-bool holds(const Bytes& file, const Bytes& original, const Placed& r) {
+// Compaction keeps the records in their order: each is looked for behind
+// the one found before it, from `from` on, which moves past it.
+bool holdsInOrder(const Bytes& file, const Bytes& original, const Placed& r, size_t& from) {
   auto first = original.begin() + static_cast<long>(r.start);
   auto last = original.begin() + static_cast<long>(r.end);
-  return std::search(file.begin(), file.end(), first, last) != file.end();
+  auto found = std::search(file.begin() + static_cast<long>(from), file.end(), first, last);
+  if (found == file.end()) return false;
+  from = static_cast<size_t>(found - file.begin()) + (r.end - r.start);
+  return true;
 }
 
 // Every record that compaction keeps, of the file before the damage, whose
 // bytes the damage left alone, is whole in the file afterwards.
 void expectIntactRecordsKept(const Bytes& clean, size_t damageStart, size_t damageEnd,
                              const FakeRun& run) {
+  size_t from = 0;
   for (const Placed& r : recordsOf(clean)) {
     bool intact = r.end <= damageStart || r.start >= damageEnd;
     if (r.kind == Free || r.kind > 7 || !intact) continue;
-    EXPECT_TRUE(holds(run.file(), clean, r)) << "the record at " << r.start << "\n" << run.out;
+    EXPECT_TRUE(holdsInOrder(run.file(), clean, r, from)) << "the record at " << r.start << "\n" << run.out;
   }
 }
 

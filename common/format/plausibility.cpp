@@ -104,7 +104,6 @@ bool bodyFillsExactly(int16_t kind, DbType dbType, std::span<const uint8_t> body
 }
 
 bool plausibleInWalk(const RecordHeader& header, int64_t position, int64_t fileLength) {
-  constexpr int16_t WALKED_KIND_MAX = 15;
   int64_t end = position + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
   return header.kind > 0 && header.kind <= WALKED_KIND_MAX && end <= fileLength &&
          plausibleStamp(header.date, header.time);

@@ -26,6 +26,7 @@ bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileL
 // above that ones it drops), so any kind but 0 and the huge ones that only
 // damage makes.
 bool plausibleInWalk(const RecordHeader& header, int64_t position, int64_t fileLength);
+constexpr int16_t WALKED_KIND_MAX = 15;
 
 // Whether a body fits its kind in a database of the type: a field-value
 // list that ends where the body ends or at its end mark with only zeros

@@ -82,7 +82,14 @@ ScanStep RecordScanner::damageBehind(StreamStep step) {
     walkFrom(found);
     return emitted;
   }
-  ScanStep emitted = emit(held_.header.length, bodyFillsExactly(held_.header.kind, dbType_, held_.body));
+  // A header of a kind and stamp that records have, right at the held
+  // record's end, bears its length out, though its own body be damaged or
+  // cut off by the end of the file.
+  const RecordHeader& behind = cursor_->header();
+  bool borneOut = headerBehind && behind.kind > 0 && behind.kind <= WALKED_KIND_MAX &&
+                  plausibleStamp(behind.date, behind.time);
+  bool sure = borneOut || bodyFillsExactly(held_.header.kind, dbType_, held_.body);
+  ScanStep emitted = emit(held_.header.length, sure);
   if (found > end)
     pendingGap_ = ScannedGap{static_cast<uint32_t>(end), static_cast<uint32_t>(found - end), std::nullopt};
   walkFrom(found);
