@@ -383,7 +383,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   Counts counts;
   bool finished = options.salvage ? salvageRecords(w, out, writer, counts)
                                   : exportRecords(w, out, writer, counts);
-  if (finished && options.salvage) saySalvage(w, counts);
+  if (finished && options.salvage && options.summaries) saySalvage(w, counts);
   if (finished) sayCounts(w, counts);
   return finished;
 }
