@@ -353,17 +353,9 @@ bool chooseColumns(const std::vector<Column>& columns, const Form& form,
 
 bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& match,
                 RecordWriter& writer, Messages& messages) {
-  OpenError error = OpenError::None;
-  std::unique_ptr<File> file = sys.openFile(match.path, OpenMode::ReadOnly, error);
-  if (!file) {
-    messages.fail(match.name, error == OpenError::InUse ? "in use by another program"
-                                                        : "cannot be opened");
-    return false;
-  }
-  PendingCompaction pending;
-  File* source = readableDatabase(sys, *file, match, messages, pending);
-  if (source == nullptr) return false;
-  Walk w{sys, *source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
+  ReadableDatabase db;
+  if (!openReadable(sys, match, messages, db)) return false;
+  Walk w{sys, *db.source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
   if (!openDatabase(w)) return false;
   ExportedFile out;
   out.name = match.name;

@@ -50,8 +50,6 @@ File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messag
   return pending.view.get();
 }
 
-}  // namespace
-
 File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
                        Messages& messages, PendingCompaction& pending) {
   std::string path = journalPathFor(match.path);
@@ -70,6 +68,20 @@ File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
   }
   return refuse(messages, match,
                 "the journal " + journal + " of an unfinished compaction cannot be opened");
+}
+
+}  // namespace
+
+bool openReadable(Platform& sys, const MatchInfo& match, Messages& messages, ReadableDatabase& db) {
+  OpenError error = OpenError::None;
+  db.file = sys.openFile(match.path, OpenMode::ReadOnly, error);
+  if (!db.file) {
+    messages.fail(match.name, error == OpenError::InUse ? "in use by another program"
+                                                        : "cannot be opened");
+    return false;
+  }
+  db.source = readableDatabase(sys, *db.file, match, messages, db.pending);
+  return db.source != nullptr;
 }
 
 }  // namespace fv

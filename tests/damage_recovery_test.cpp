@@ -39,17 +39,6 @@ bool holdsAt(const Bytes& file, size_t at, const Bytes& original, const PlacedRe
                     original.begin() + static_cast<long>(r.end), file.begin() + static_cast<long>(at));
 }
 
-// Compaction keeps the records in their order: each is looked for behind
-// the one found before it, from `from` on, which moves past it.
-bool holdsInOrder(const Bytes& file, const Bytes& original, const PlacedRecord& r, size_t& from) {
-  auto first = original.begin() + static_cast<long>(r.start);
-  auto last = original.begin() + static_cast<long>(r.end);
-  auto found = std::search(file.begin() + static_cast<long>(from), file.end(), first, last);
-  if (found == file.end()) return false;
-  from = static_cast<size_t>(found - file.begin()) + (r.end - r.start);
-  return true;
-}
-
 struct Scanned {
   std::map<size_t, size_t> sure;  // by position: where each sure record ends
   // Where the check reports damage: gaps, repaired and doubtful records.
