@@ -66,6 +66,12 @@ TEST(ExportCheck, NamesTheDamageByItsOffsetAndTheRecordsBehindIt) {
                             R"("unclaimed_bytes":39,"findings":3}})"),
             std::string::npos)
       << zeroed.out;
+  // Stray bytes at the end, the commonest damage of all, cost no record.
+  Bytes stray = notes();
+  stray.insert(stray.end(), {1, 2, 3, 4, 5});
+  EXPECT_EQ(exportOnFake(stray, {"--check"}).out,
+            "F.FVD: offset " + std::to_string(notes().size()) +
+                ": end: the last 5 bytes are no whole record\n");
   InProcess quiet = exportOnFake(damaged[1].file, {"--check", "-q"});
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out + quiet.err, "");
