@@ -32,11 +32,12 @@ struct Walk {
 
 // The body of the record at the cursor, from memory or read into the
 // walk's own buffer; as much of it as the file holds when the end cuts it
-// short.
-std::span<const uint8_t> bodyOf(Walk& w, RecordCursor& cursor) {
+// short. None when the file failed.
+std::optional<std::span<const uint8_t>> bodyOf(Walk& w, RecordCursor& cursor) {
   if (cursor.bodyInMemory()) return cursor.body();
   int32_t got = cursor.readBody(w.body.data());
-  return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
+  if (got < 0) return std::nullopt;
+  return std::span<const uint8_t>(w.body.data(), static_cast<size_t>(got));
 }
 
 // The sure templates the scan finds, also behind damage.
@@ -92,7 +93,13 @@ const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
 std::optional<Form> templateAt(Walk& w, uint32_t offset) {
   RecordCursor cursor(w.file, w.length, offset);
   if (cursor.next() != StreamStep::Record) return std::nullopt;
-  std::span<const uint8_t> body = bodyOf(w, cursor);
+  std::optional<std::span<const uint8_t>> read = bodyOf(w, cursor);
+  if (!read) {
+    w.messages.damage(w.match.name, offset, "reading the template failed - error code " +
+                                                std::to_string(w.file.lastError()));
+    return std::nullopt;
+  }
+  std::span<const uint8_t> body = *read;
   if (const BuiltinTemplate* builtin = builtinWritten(body)) return formFromLayout(builtin->layout);
   ParsedTemplate parsed;
   ParseResult result = parseTemplateDef(w.sys, body, parsed);
@@ -214,7 +221,14 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
       w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
     bool wanted = r.damaged ? w.options.include.damaged : included(w.options.include, r.kind);
     if (!wanted) continue;
-    describeBody(w, out, binder, r, bodyOf(w, cursor), bound, counts);
+    std::optional<std::span<const uint8_t>> body = bodyOf(w, cursor);
+    if (!body) {
+      w.messages.damage(w.match.name, r.offset,
+                        "reading its body failed - error code " + std::to_string(w.file.lastError()) +
+                            "; the rest of the file is not exported");
+      return true;
+    }
+    describeBody(w, out, binder, r, *body, bound, counts);
     if (!r.stamp) ++counts.badStamps;
     ++counts.exported;
     if (!writer.record(r)) return false;

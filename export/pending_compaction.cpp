@@ -29,6 +29,10 @@ File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messag
                     "the journal " + journal +
                         " of an unfinished compaction was written by fvsweep 1.0; finish it "
                         "with fvsweep 1.0 first");
+    case JournalContents::ReadFailed:
+      return refuse(messages, match,
+                    "reading the journal " + journal + " of an unfinished compaction failed - error code " +
+                        std::to_string(pending.journal->lastError()));
   }
   // A file whose end cannot be found is refused as it stands.
   FileExtent extent = findExtent(database);
