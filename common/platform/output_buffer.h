@@ -1,7 +1,7 @@
 // Output gathered in a block of memory and handed on whole: standard
-// output below the platform seam (into which the lines above it are
-// written in place) and the exporter's records write through it, so that
-// many small pieces cost one call. A piece larger than the room left goes out after what is
+// output below the platform seam, the pieces of a line above it and the
+// exporter's records all write through it, so that many small pieces cost
+// one call. A piece larger than the room left goes out after what is
 // pending; one as large as the whole block goes out directly. Once the
 // drain has failed, nobody reads any more: the rest is dropped.
 #pragma once
@@ -13,25 +13,6 @@
 #include <string_view>
 
 namespace fv {
-
-// Copies a run of a few bytes without a call: two fixed-size copies that
-// overlap cover any length up to twice their size. Longer runs go to
-// memcpy.
-inline void copyShort(char* to, const char* from, size_t n) {
-  if (n >= 16) {
-    std::memcpy(to, from, n);
-  } else if (n >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + n - 8, from + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + n - 4, from + n - 4, 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
 
 class OutputBuffer {
  public:
@@ -92,6 +73,25 @@ class OutputBuffer {
   // Out of line: once per block, while the puts around it stay small
   // enough to be inlined.
   void hand(std::string_view bytes);
+
+  // Copies a run of a few bytes without a call: two fixed-size copies that
+  // overlap cover any length up to twice their size. Longer runs go to
+  // memcpy.
+  static void copyShort(char* to, const char* from, size_t n) {
+    if (n >= 16) {
+      std::memcpy(to, from, n);
+    } else if (n >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    }
+  }
 
   std::span<char> room_;
   Drain& drain_;

@@ -25,9 +25,6 @@ enum class PathKind { Missing, Regular, Folder, Other };
 // that went away (a closed pipe), or any other failure (a full disk).
 enum class OutputFailure { None, ReaderGone, Failed };
 
-// The most room reserveOut gives at a time.
-constexpr size_t OUT_ROOM_MAX = 4096;
-
 // File positions are 32-bit: a seek to a position outside 0 to this fails.
 constexpr int64_t MAX_FILE_POSITION = 0xFFFFFFFF;
 
@@ -188,12 +185,6 @@ class Platform {
   // Standard output. Once it fails (a reader that went away), what is
   // written is dropped and the work goes on; outFailure says why.
   virtual void writeOut(std::string_view text) = 0;
-  // Room for n bytes of standard output (n at most OUT_ROOM_MAX), written
-  // in place and taken up to `end` by commitOut, with nothing else written
-  // to standard output in between: a line made field by field then costs
-  // no copy.
-  virtual char* reserveOut(size_t n) = 0;
-  virtual void commitOut(const char* end) = 0;
   virtual void flushOut() = 0;
   virtual OutputFailure outFailure() = 0;
   // Standard error, written at once.

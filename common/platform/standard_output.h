@@ -25,11 +25,6 @@ class StandardOutput final : private OutputBuffer::Drain {
     buffer_.put(text);
     if (toTerminal_) buffer_.flush();
   }
-  char* reserve(size_t n) { return buffer_.reserve(n); }
-  void commit(const char* end) {
-    buffer_.commit(end);
-    if (toTerminal_) buffer_.flush();
-  }
   void flush() { buffer_.flush(); }
   bool broken() const { return buffer_.failed(); }
 

@@ -1,15 +1,10 @@
-// Standard output written in place: the pieces of a line go straight into
-// a window of the platform's own output buffer (reserveOut), which is
-// taken up when the line ends or the window is full (commitOut), so that a
-// line made of many fields costs two calls and no copy. A piece as long as
-// the window goes out on its own. The formatter and the cleaner's listing
-// lines both write through it; nothing else may write to standard output
-// while one of them holds a window.
+// Standard output gathered on the stack: the pieces of a line collect in a
+// small block that goes to writeOut when it is full and at the end, so
+// that a line made of many fields costs one call. The formatter and the
+// cleaner's listing lines both write through it.
 #pragma once
 
-#include <algorithm>
-#include <cstddef>
-#include <cstring>
+#include <array>
 #include <string_view>
 
 #include "common/platform/output_buffer.h"
@@ -17,61 +12,29 @@
 
 namespace fv {
 
-class PlatformOut {
+class PlatformOut final : private OutputBuffer::Drain {
  public:
-  explicit PlatformOut(Platform& sys) : sys_(sys) {}
-  PlatformOut(const PlatformOut&) = delete;
-  PlatformOut& operator=(const PlatformOut&) = delete;
+  explicit PlatformOut(Platform& sys) : sys_(sys), buffer_(room_, *this) {}
   ~PlatformOut() { flush(); }
 
-  void put(char c) {
-    if (next_ == end_) open(1);
-    *next_++ = c;
-  }
-
-  void put(std::string_view text) {
-    if (text.size() > static_cast<size_t>(end_ - next_)) return putBeyond(text);
-    copyShort(next_, text.data(), text.size());
-    next_ += text.size();
-  }
-
-  void fill(char c, size_t count) {
-    while (count > 0) {
-      if (next_ == end_) open(1);
-      size_t n = std::min(count, static_cast<size_t>(end_ - next_));
-      std::memset(next_, c, n);
-      next_ += n;
-      count -= n;
-    }
-  }
-
-  // Room for n characters (at most the window's size) to be written
-  // through the pointer given; commit takes the place behind the last one
-  // written. Lines made this way keep their place in a local, which the
-  // compiler holds in a register.
-  char* reserve(size_t n) {
-    if (static_cast<size_t>(end_ - next_) < n) open(n);
-    return next_;
-  }
-  void commit(const char* end) { next_ = const_cast<char*>(end); }
-
-  // Takes up what the window holds; the destructor does it too.
-  void flush() {
-    if (next_ != nullptr) close();
-  }
+  void put(char c) { buffer_.put(c); }
+  void put(std::string_view text) { buffer_.put(text); }
+  void fill(char c, size_t count) { buffer_.fill(c, count); }
+  char* reserve(size_t n) { return buffer_.reserve(n); }
+  void commit(const char* end) { buffer_.commit(end); }
+  // Hands what is gathered to writeOut; the destructor does it too.
+  void flush() { buffer_.flush(); }
 
  private:
-  static constexpr size_t WINDOW = 512;
-
-  // Out of line, once a window: the puts around them stay small enough to
-  // be inlined.
-  void open(size_t n);
-  void close();
-  void putBeyond(std::string_view text);
+  // The platform keeps a failure of standard output for outFailure().
+  bool take(std::string_view bytes) override {
+    sys_.writeOut(bytes);
+    return true;
+  }
 
   Platform& sys_;
-  char* next_ = nullptr;
-  char* end_ = nullptr;
+  std::array<char, 512> room_;
+  OutputBuffer buffer_;
 };
 
 }  // namespace fv

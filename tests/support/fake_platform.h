@@ -152,13 +152,6 @@ class FakePlatform final : public Platform {
   bool release(void* block, size_t n) override { return heap_.release(block, n); }
   size_t allocatedSize(const void* block) override { return heap_.allocatedSize(block); }
   void writeOut(std::string_view text) override;
-  char* reserveOut(size_t n) override {
-    staging_.resize(n);
-    return staging_.data();
-  }
-  void commitOut(const char* end) override {
-    writeOut(std::string_view(staging_.data(), static_cast<size_t>(end - staging_.data())));
-  }
   void flushOut() override { ++flushes_; }
   OutputFailure outFailure() override { return outFailure_; }
   void writeErr(std::string_view text) override { err_.append(text); }
@@ -203,7 +196,6 @@ class FakePlatform final : public Platform {
   SizedHeap heap_;
   LocalTime clock_{1990, 3, 15, 14, 30, 8};
   std::string out_;
-  std::string staging_;  // the room reserveOut gave
   std::string err_;
   OutputFailure outFailure_ = OutputFailure::None;
   bool discardOut_ = false;

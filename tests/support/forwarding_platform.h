@@ -47,8 +47,6 @@ class ForwardingPlatform : public Platform {
   bool release(void* block, size_t n) override { return inner_.release(block, n); }
   size_t allocatedSize(const void* block) override { return inner_.allocatedSize(block); }
   void writeOut(std::string_view text) override { inner_.writeOut(text); }
-  char* reserveOut(size_t n) override { return inner_.reserveOut(n); }
-  void commitOut(const char* end) override { inner_.commitOut(end); }
   void flushOut() override { inner_.flushOut(); }
   OutputFailure outFailure() override { return inner_.outFailure(); }
   void writeErr(std::string_view text) override { inner_.writeErr(text); }
