@@ -1,0 +1,35 @@
+// The content lines that vCard and iCalendar share: "NAME;PARAMS:value"
+// ended by CR LF, folded so that no line is longer than 75 octets (the
+// line end not counted), each continuation line begun with one space, and
+// never inside a UTF-8 character. Text values are escaped as both formats
+// want them: backslash, comma, semicolon, and every line break as "\n".
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "export/output_sink.h"
+
+namespace fv {
+
+constexpr size_t CONTENT_LINE_OCTETS = 75;
+
+// Appends the text escaped; CR LF, a lone CR and a lone LF each become "\n".
+void appendEscaped(std::string_view text, std::string& out);
+
+class ContentLines {
+ public:
+  explicit ContentLines(OutputSink& sink) : sink_(sink) {}
+
+  // Writes name and value, joined by ':', as one folded line. The value is
+  // put out as it is given: escape text values first.
+  void line(std::string_view name, std::string_view value);
+
+ private:
+  void putFolded(std::string_view line);
+
+  OutputSink& sink_;
+  std::string scratch_;
+};
+
+}  // namespace fv
