@@ -6,7 +6,7 @@ namespace fv {
 namespace {
 
 // An option that only one output format takes.
-enum class FormatNeed { Any, Csv, JsonLines };
+enum class FormatNeed { Any, Csv, JsonLines, Vcard };
 
 // Takes the option's value (empty for an option without one) into the
 // options; the empty string, or what is wrong with the value.
@@ -54,8 +54,10 @@ std::string setFormat(ExportOptions& options, std::string_view value) {
     options.format = OutputFormat::Csv;
   } else if (value == "json") {
     options.format = OutputFormat::JsonArray;
+  } else if (value == "vcard") {
+    options.format = OutputFormat::Vcard;
   } else {
-    return "unknown format " + quoted(value) + " (jsonl, csv or json)";
+    return "unknown format " + quoted(value) + " (jsonl, csv, json or vcard)";
   }
   return {};
 }
@@ -135,6 +137,17 @@ std::string setDelimiter(ExportOptions& options, std::string_view value) {
   return {};
 }
 
+std::string setVcardVersion(ExportOptions& options, std::string_view value) {
+  if (value == "3.0") {
+    options.vcardVersion = VcardVersion::V3;
+  } else if (value == "4.0") {
+    options.vcardVersion = VcardVersion::V4;
+  } else {
+    return "unknown vCard version " + quoted(value) + " (3.0 or 4.0)";
+  }
+  return {};
+}
+
 std::string setListFields(ExportOptions& options, std::string_view) {
   options.listFields = true;
   return {};
@@ -183,6 +196,7 @@ constexpr OptionSpec OPTIONS[] = {
     {0, "no-header", false, setNoHeader, CommandAction::Export, FormatNeed::Csv},
     {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
     {0, "bom", false, setByteOrderMark, CommandAction::Export, FormatNeed::Csv},
+    {0, "vcard-version", true, setVcardVersion, CommandAction::Export, FormatNeed::Vcard},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
     {'h', "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
     {0, "version", false, nullptr, CommandAction::ShowVersion, FormatNeed::Any},
@@ -300,8 +314,8 @@ class CommandParser {
     }
     for (const OptionSpec* spec : used_) {
       if (!fitsFormat(spec->need)) {
-        fail("--" + std::string(spec->longName) + " works with " +
-             (spec->need == FormatNeed::Csv ? "CSV" : "JSON Lines") + " output only");
+        fail("--" + std::string(spec->longName) + " works with " + needName(spec->need) +
+             " output only");
         return;
       }
     }
@@ -309,8 +323,23 @@ class CommandParser {
 
   bool fitsFormat(FormatNeed need) const {
     OutputFormat format = result_.options.format;
-    return need == FormatNeed::Any || (need == FormatNeed::Csv && format == OutputFormat::Csv) ||
-           (need == FormatNeed::JsonLines && format == OutputFormat::JsonLines);
+    switch (need) {
+      case FormatNeed::Any: return true;
+      case FormatNeed::Csv: return format == OutputFormat::Csv;
+      case FormatNeed::JsonLines: return format == OutputFormat::JsonLines;
+      case FormatNeed::Vcard: return format == OutputFormat::Vcard;
+    }
+    return false;
+  }
+
+  static const char* needName(FormatNeed need) {
+    switch (need) {
+      case FormatNeed::Csv: return "CSV";
+      case FormatNeed::JsonLines: return "JSON Lines";
+      case FormatNeed::Vcard: return "vCard";
+      case FormatNeed::Any: break;
+    }
+    return "any";
   }
 
   bool failAmbiguous(std::string_view name, const std::vector<const OptionSpec*>& candidates) {
@@ -339,7 +368,8 @@ constexpr std::string_view HELP_TEXT =
     "pattern such as *.FVD. The files are only read.\n"
     "\n"
     "  -f, --format FORMAT    jsonl (one object per line, the default), csv,\n"
-    "                         or json (one array)\n"
+    "                         json (one array), or vcard (a contact for each\n"
+    "                         record of a name-and-address database)\n"
     "  -o, --output FILE      write to FILE instead of standard output; it is\n"
     "                         put in place only when the export has ended\n"
     "  -e, --encoding NAME    how the files' text is read: cp437 (the default),\n"
@@ -360,6 +390,7 @@ constexpr std::string_view HELP_TEXT =
     "      --no-header        CSV: no header row\n"
     "  -d, --delimiter C      CSV: cells split by C instead of a comma\n"
     "      --bom              CSV: a UTF-8 byte order mark in front\n"
+    "      --vcard-version V  vCard: 3.0 (the default) or 4.0\n"
     "  -q, --quiet            no summary line for each file\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "export/code_page.h"
+#include "export/vcard_version.h"
 
 namespace fv {
 
-enum class OutputFormat { JsonLines, Csv, JsonArray };
+enum class OutputFormat { JsonLines, Csv, JsonArray, Vcard };
 
 // The records JSON Lines may carry besides the data records.
 struct IncludedRecords {
@@ -47,6 +48,7 @@ struct ExportOptions {
   bool header = true;
   char delimiter = ',';
   bool byteOrderMark = false;
+  VcardVersion vcardVersion = VcardVersion::V3;
   bool summaries = true;  // a line for each file on standard error, off with -q
   std::vector<std::string> files;  // names or patterns, in order
 };

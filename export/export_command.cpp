@@ -14,6 +14,7 @@
 #include "export/messages.h"
 #include "export/output_file.h"
 #include "export/output_sink.h"
+#include "export/vcard_writer.h"
 
 namespace fv {
 namespace {
@@ -29,6 +30,8 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
                                                o.encoding, o.header);
     case OutputFormat::JsonArray:
       return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);
+    case OutputFormat::Vcard:
+      return std::make_unique<VcardWriter>(sink, o.encoding, o.vcardVersion);
     case OutputFormat::JsonLines: break;
   }
   return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Lines, o.encoding);

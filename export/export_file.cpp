@@ -373,6 +373,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   if (!openDatabase(w)) return false;
   ExportedFile out;
   out.name = match.name;
+  out.databaseName = w.fileHeader.name();
   out.dbType = w.fileHeader.dbType();
   out.layout = dataBodyLayout(out.dbType);
   out.salvaged = options.salvage;

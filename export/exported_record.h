@@ -52,6 +52,7 @@ struct ExportedGap {
 // The file whose records come next.
 struct ExportedFile {
   std::string name;
+  std::string databaseName;  // the header's, as the file's 8-bit bytes
   DbType dbType{};
   BodyLayout layout = BodyLayout::Raw;
   const Form* form = nullptr;

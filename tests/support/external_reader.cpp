@@ -16,6 +16,10 @@ bool installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+bool pythonHas(const std::string& module) {
+  return std::system((std::string(DEBIAN_PYTHON) + " -c 'import " + module + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
 std::string runIn(const TempFolder& folder, const std::string& command) {
   std::string line = "cd '" + folder.path().string() + "' && " + command + " >.out 2>.err";
   int status = std::system(line.c_str());

@@ -1,0 +1,57 @@
+// A contact as the vCard writer puts it out: its properties, each a name
+// with its parameters and a value already escaped, in the order written.
+// The built-in address form has a mapping of its own, by field id:
+//   Person (1)      FN as written, and N: "Last, First Middle" split at the
+//                   first comma, otherwise the last word is the family name
+//   Company (2)     ORG; also FN when Person is empty
+//   Address (3), City,St (4), ZIP (5)
+//                   ADR: the address lines as the street, City,St split at
+//                   its last comma into locality and region; in 3.0 also
+//                   LABEL, the lines as written
+//   the three phones (7-10, 23-26, 27-30)
+//                   TEL, TYPE from the choice (Home, Office, Data, Other),
+//                   "area-code number" and " ext. N"
+//   Comments (11)   NOTE, followed by a line "Label: value" for every other
+//                   value the record holds
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export/code_page.h"
+#include "export/field_binding.h"
+#include "export/form.h"
+#include "export/vcard_version.h"
+
+namespace fv {
+
+struct CardProperty {
+  std::string name;   // with its parameters: "TEL;TYPE=WORK"
+  std::string value;  // escaped
+};
+
+// True for the built-in address form, read from a file's template or taken
+// for a database of the old type.
+bool isAddressForm(const Form& form);
+
+class AddressCardMapper {
+ public:
+  AddressCardMapper(const Form& form, const std::vector<Column>& columns, CodePage page,
+                    VcardVersion version);
+  // The properties of one record, into card (emptied first).
+  void map(const BoundRecord& record, std::vector<CardProperty>& card) const;
+
+ private:
+  std::string text(const BoundRecord& record, int16_t fieldId) const;
+  void addName(const BoundRecord& record, std::vector<CardProperty>& card) const;
+  void addAddress(const BoundRecord& record, std::vector<CardProperty>& card) const;
+  void addPhone(const BoundRecord& record, const int16_t (&ids)[4],
+                std::vector<CardProperty>& card) const;
+  void addNote(const BoundRecord& record, std::vector<CardProperty>& card) const;
+
+  std::vector<int> columnById_;  // -1 where the form has no such field
+  CodePage page_;
+  VcardVersion version_;
+};
+
+}  // namespace fv

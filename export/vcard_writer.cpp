@@ -1,0 +1,50 @@
+#include "export/vcard_writer.h"
+
+#include <cstdio>
+
+#include "common/format/crc32.h"
+#include "export/record_text.h"
+
+namespace fv {
+
+std::string uidLead(std::string_view databaseName) {
+  char lead[16];
+  std::snprintf(lead, sizeof lead, "fvd-%08x-", static_cast<unsigned>(crc32(bytesOf(databaseName))));
+  return lead;
+}
+
+std::string basicStamp(std::string_view iso) {
+  std::string basic;
+  for (char c : iso)
+    if (c != '-' && c != ':') basic += c;
+  return basic;
+}
+
+bool VcardWriter::beginFile(const ExportedFile& file, std::string& reason) {
+  if (file.dbType != NameAndAddress && file.dbType != UserDefinedTemplate) {
+    reason = "is no name-and-address or form database (type " +
+             std::to_string(static_cast<int>(file.dbType)) + "); -f vcard exports types 102 and 104";
+    return false;
+  }
+  if (!isAddressForm(*file.form)) {
+    reason = "its form is not the built-in address form; -f vcard exports that form only";
+    return false;
+  }
+  mapper_ = std::make_unique<AddressCardMapper>(*file.form, file.columns, page_, version_);
+  uidLead_ = uidLead(file.databaseName);
+  return true;
+}
+
+bool VcardWriter::record(const ExportedRecord& r) {
+  if (r.fields == nullptr || r.damaged) return true;
+  mapper_->map(*r.fields, card_);
+  lines_.line("BEGIN", "VCARD");
+  lines_.line("VERSION", version_ == VcardVersion::V3 ? "3.0" : "4.0");
+  for (const CardProperty& p : card_) lines_.line(p.name, p.value);
+  if (r.stamp) lines_.line("REV", basicStamp(r.stamp->text()));
+  lines_.line("UID", uidLead_ + std::to_string(r.id) + "-" + std::to_string(r.ordinal));
+  lines_.line("END", "VCARD");
+  return !sink_.failed();
+}
+
+}  // namespace fv
