@@ -6,7 +6,7 @@ namespace fv {
 namespace {
 
 // An option that only one output format takes.
-enum class FormatNeed { Any, Csv, JsonLines, Vcard };
+enum class FormatNeed { Any, Csv, JsonLines, Vcard, Ics };
 
 // Takes the option's value (empty for an option without one) into the
 // options; the empty string, or what is wrong with the value.
@@ -56,8 +56,10 @@ std::string setFormat(ExportOptions& options, std::string_view value) {
     options.format = OutputFormat::JsonArray;
   } else if (value == "vcard") {
     options.format = OutputFormat::Vcard;
+  } else if (value == "ics") {
+    options.format = OutputFormat::Ics;
   } else {
-    return "unknown format " + quoted(value) + " (jsonl, csv, json or vcard)";
+    return "unknown format " + quoted(value) + " (jsonl, csv, json, vcard or ics)";
   }
   return {};
 }
@@ -148,6 +150,20 @@ std::string setVcardVersion(ExportOptions& options, std::string_view value) {
   return {};
 }
 
+std::string setSlotMinutes(ExportOptions& options, std::string_view value) {
+  int minutes = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+  if (error != std::errc() || end != value.data() + value.size() || minutes < 1 || minutes > 1440)
+    return "--slot-minutes takes a number of minutes from 1 to 1440, not " + quoted(value);
+  options.slotMinutes = minutes;
+  return {};
+}
+
+std::string setTodosAsEvents(ExportOptions& options, std::string_view) {
+  options.todosAsEvents = true;
+  return {};
+}
+
 std::string setListFields(ExportOptions& options, std::string_view) {
   options.listFields = true;
   return {};
@@ -197,6 +213,8 @@ constexpr OptionSpec OPTIONS[] = {
     {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
     {0, "bom", false, setByteOrderMark, CommandAction::Export, FormatNeed::Csv},
     {0, "vcard-version", true, setVcardVersion, CommandAction::Export, FormatNeed::Vcard},
+    {0, "slot-minutes", true, setSlotMinutes, CommandAction::Export, FormatNeed::Ics},
+    {0, "todos-as-events", false, setTodosAsEvents, CommandAction::Export, FormatNeed::Ics},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
     {'h', "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
     {0, "version", false, nullptr, CommandAction::ShowVersion, FormatNeed::Any},
@@ -312,6 +330,8 @@ class CommandParser {
       fail("--check writes lines of text, or JSON Lines with -f jsonl");
       return;
     }
+    // A calendar's events and to-dos are its keys.
+    if (o.format == OutputFormat::Ics) result_.options.include.keys = true;
     for (const OptionSpec* spec : used_) {
       if (!fitsFormat(spec->need)) {
         fail("--" + std::string(spec->longName) + " works with " + needName(spec->need) +
@@ -328,6 +348,7 @@ class CommandParser {
       case FormatNeed::Csv: return format == OutputFormat::Csv;
       case FormatNeed::JsonLines: return format == OutputFormat::JsonLines;
       case FormatNeed::Vcard: return format == OutputFormat::Vcard;
+      case FormatNeed::Ics: return format == OutputFormat::Ics;
     }
     return false;
   }
@@ -337,6 +358,7 @@ class CommandParser {
       case FormatNeed::Csv: return "CSV";
       case FormatNeed::JsonLines: return "JSON Lines";
       case FormatNeed::Vcard: return "vCard";
+      case FormatNeed::Ics: return "iCalendar";
       case FormatNeed::Any: break;
     }
     return "any";
@@ -368,8 +390,9 @@ constexpr std::string_view HELP_TEXT =
     "pattern such as *.FVD. The files are only read.\n"
     "\n"
     "  -f, --format FORMAT    jsonl (one object per line, the default), csv,\n"
-    "                         json (one array), or vcard (a contact for each\n"
-    "                         record of a name-and-address database)\n"
+    "                         json (one array), vcard (a contact for each\n"
+    "                         record of a name-and-address database), or ics\n"
+    "                         (an event or to-do for each key of a calendar)\n"
     "  -o, --output FILE      write to FILE instead of standard output; it is\n"
     "                         put in place only when the export has ended\n"
     "  -e, --encoding NAME    how the files' text is read: cp437 (the default),\n"
@@ -391,6 +414,9 @@ constexpr std::string_view HELP_TEXT =
     "  -d, --delimiter C      CSV: cells split by C instead of a comma\n"
     "      --bom              CSV: a UTF-8 byte order mark in front\n"
     "      --vcard-version V  vCard: 3.0 (the default) or 4.0\n"
+    "      --slot-minutes N   ics: how long a time slot's event lasts (30)\n"
+    "      --todos-as-events  ics: to-dos as all-day events, for importers\n"
+    "                         that take no VTODO\n"
     "  -q, --quiet            no summary line for each file\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"

@@ -16,7 +16,7 @@
 
 namespace fv {
 
-enum class OutputFormat { JsonLines, Csv, JsonArray, Vcard };
+enum class OutputFormat { JsonLines, Csv, JsonArray, Vcard, Ics };
 
 // The records JSON Lines may carry besides the data records.
 struct IncludedRecords {
@@ -49,6 +49,8 @@ struct ExportOptions {
   char delimiter = ',';
   bool byteOrderMark = false;
   VcardVersion vcardVersion = VcardVersion::V3;
+  int slotMinutes = 30;  // how long an event of a calendar's time slot lasts
+  bool todosAsEvents = false;
   bool summaries = true;  // a line for each file on standard error, off with -q
   std::vector<std::string> files;  // names or patterns, in order
 };

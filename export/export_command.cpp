@@ -10,6 +10,7 @@
 #include "export/csv_record_writer.h"
 #include "export/export_file.h"
 #include "export/field_list_writer.h"
+#include "export/icalendar_writer.h"
 #include "export/json_record_writer.h"
 #include "export/messages.h"
 #include "export/output_file.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr uint8_t NORMAL_FILES = 0;
 constexpr std::string_view DEFAULT_EXTENSION = ".FVD";
 
-std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink) {
+std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink, Messages& messages) {
   if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
   switch (o.format) {
     case OutputFormat::Csv:
@@ -32,6 +33,9 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
       return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);
     case OutputFormat::Vcard:
       return std::make_unique<VcardWriter>(sink, o.encoding, o.vcardVersion);
+    case OutputFormat::Ics:
+      return std::make_unique<IcalendarWriter>(
+          sink, o.encoding, CalendarStyle{o.slotMinutes, o.todosAsEvents, o.summaries}, messages);
     case OutputFormat::JsonLines: break;
   }
   return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Lines, o.encoding);
@@ -84,7 +88,7 @@ int usageError(Platform& sys, const std::string& error) {
 // output gone, or a stop).
 bool exportAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
                OutputSink& sink, Messages& messages) {
-  std::unique_ptr<RecordWriter> writer = writerFor(o, sink);
+  std::unique_ptr<RecordWriter> writer = writerFor(o, sink, messages);
   for (const MatchInfo& match : files) {
     bool exported = exportFile(sys, o, match, *writer, messages);
     if (sys.stopRequested() != 0 || (!exported && sink.failed())) return false;

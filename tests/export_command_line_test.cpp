@@ -122,8 +122,8 @@ TEST(ExportCommandLine, RefusesWhatItCannotDoWithAMessage) {
       {{"A", "-f"}, "option '-f' needs a value"},
       {{"A", "--output"}, "option '--output' needs a value"},
       {{"--strict=yes", "A"}, "option '--strict' takes no value"},
-      {{"-f", "xml", "A"}, "unknown format 'xml' (jsonl, csv, json or vcard)"},
-      {{"-f", "CSV", "A"}, "unknown format 'CSV' (jsonl, csv, json or vcard)"},
+      {{"-f", "xml", "A"}, "unknown format 'xml' (jsonl, csv, json, vcard or ics)"},
+      {{"-f", "CSV", "A"}, "unknown format 'CSV' (jsonl, csv, json, vcard or ics)"},
       {{"-e", "utf8", "A"}, "unknown encoding 'utf8' (cp437, cp850, latin1 or bytes)"},
       {{"-o", "", "A"}, "--output needs a file name"},
       {{"--output=", "A"}, "--output needs a file name"},
@@ -206,7 +206,7 @@ TEST(ExportCommandLine, EveryOptionTheHelpShowsIsTaken) {
       EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << word;
     }
   }
-  EXPECT_EQ(shown, 16);
+  EXPECT_EQ(shown, 18);
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#include "export/icalendar_writer.h"
+
+#include "export/record_text.h"
+#include "export/vcard_writer.h"
+
+namespace fv {
+namespace {
+
+// What DTSTAMP carries when the record's stamp is no valid one: the
+// earliest moment the format can stamp.
+constexpr std::string_view NO_STAMP = "19800101T000000Z";
+
+std::string_view firstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  appendEscaped(text, out);
+  return out;
+}
+
+}  // namespace
+
+bool IcalendarWriter::beginFile(const ExportedFile& file, std::string& reason) {
+  writeFile();
+  if (file.dbType != Calendar) {
+    reason = "is no calendar database (type " + std::to_string(static_cast<int>(file.dbType)) +
+             "); -f ics exports type 123 only";
+    return false;
+  }
+  if (!begun_) {
+    lines_.line("BEGIN", "VCALENDAR");
+    lines_.line("VERSION", "2.0");
+    lines_.line("PRODID", "-//folvex-tools//fvexport " FV_VERSION "//EN");
+    begun_ = true;
+  }
+  fileName_ = file.name;
+  uidLead_ = uidLead(file.databaseName);
+  return true;
+}
+
+bool IcalendarWriter::record(const ExportedRecord& r) {
+  if (r.damaged) return true;
+  if (r.kind == Base) {
+    entries_[r.id] = {decodeText(page_, r.body), r.stamp};
+  } else if (r.kind == Key) {
+    takeKey(r);
+  }
+  return !sink_.failed();
+}
+
+void IcalendarWriter::takeKey(const ExportedRecord& r) {
+  if (!r.calendarKey) {
+    messages_.damage(fileName_, r.offset, "a calendar key too short for its type; skipped");
+    return;
+  }
+  const CalendarKey& key = *r.calendarKey;
+  std::optional<LocalTime> start;
+  switch (key.type) {
+    case Slot: start = slotStart(key); break;
+    case Todo: start = todoDay(key); break;
+    case Busy: ++counts_.busy; return;
+    default: ++counts_.unknown; return;
+  }
+  if (!start) {
+    messages_.damage(fileName_, r.offset,
+                     std::string("a ") + calendarKeyTypeName(key.type) +
+                         " key whose date or time is no valid one; skipped");
+    return;
+  }
+  keys_.push_back({key.type, *start, r.id, r.ordinal, r.stamp});
+}
+
+// Puts out the held keys of the file before, in the order of the file.
+void IcalendarWriter::writeFile() {
+  if (fileName_.empty()) return;
+  for (const HeldKey& key : keys_) {
+    auto entry = entries_.find(key.id);
+    writeKey(key, entry == entries_.end() ? nullptr : &entry->second);
+  }
+  sayCounts();
+  fileName_.clear();
+  keys_.clear();
+  entries_.clear();
+  counts_ = {};
+}
+
+void IcalendarWriter::writeKey(const HeldKey& key, const Entry* entry) {
+  bool todo = key.type == Todo && !style_.todosAsEvents;
+  const char* component = todo ? "VTODO" : "VEVENT";
+  lines_.line("BEGIN", component);
+  lines_.line("UID", uidLead_ + std::to_string(key.id) + "-" + std::to_string(key.ordinal));
+  if (key.type == Slot) {
+    lines_.line("DTSTART", basicDateTime(key.start));
+    lines_.line("DTEND", basicDateTime(addMinutes(key.start, style_.slotMinutes)));
+    ++counts_.events;
+  } else if (todo) {
+    lines_.line("DUE;VALUE=DATE", basicDate(key.start));
+    ++counts_.todos;
+  } else {
+    lines_.line("DTSTART;VALUE=DATE", basicDate(key.start));
+    lines_.line("DTEND;VALUE=DATE", basicDate(addMinutes(key.start, 24 * 60)));
+    ++counts_.todos;
+  }
+  writeTexts(entry, key.stamp);
+  lines_.line("END", component);
+}
+
+// DTSTAMP must be a UTC time: the record's stamp, which the file holds as
+// local time, is given as it stands.
+void IcalendarWriter::writeTexts(const Entry* entry, const std::optional<IsoStamp>& keyStamp) {
+  const std::optional<IsoStamp>& stamp = entry != nullptr && entry->stamp ? entry->stamp : keyStamp;
+  lines_.line("DTSTAMP", stamp ? basicStamp(stamp->text()) + "Z" : std::string(NO_STAMP));
+  if (entry == nullptr || entry->text.empty()) return;
+  lines_.line("SUMMARY", escaped(firstLine(entry->text)));
+  lines_.line("DESCRIPTION", escaped(entry->text));
+}
+
+void IcalendarWriter::sayCounts() {
+  if (!style_.summaries && counts_.busy == 0 && counts_.unknown == 0) return;
+  std::string said = counted(static_cast<size_t>(counts_.events), "event") + ", " +
+                     counted(static_cast<size_t>(counts_.todos),
+                             style_.todosAsEvents ? "all-day event" : "to-do");
+  if (counts_.busy > 0) said += "; " + counted(static_cast<size_t>(counts_.busy), "busy key") + " not exported";
+  if (counts_.unknown > 0)
+    said += "; " + counted(static_cast<size_t>(counts_.unknown), "key") + " of no known type not exported";
+  messages_.say(fileName_, said);
+}
+
+void IcalendarWriter::finish() {
+  writeFile();
+  if (begun_) lines_.line("END", "VCALENDAR");
+}
+
+}  // namespace fv
