@@ -150,6 +150,17 @@ std::string setVcardVersion(ExportOptions& options, std::string_view value) {
   return {};
 }
 
+std::string setMap(ExportOptions& options, std::string_view value) {
+  if (value.empty()) return "--map needs a file name";
+  options.mapPath = value;
+  return {};
+}
+
+std::string setShowMap(ExportOptions& options, std::string_view) {
+  options.showMap = true;
+  return {};
+}
+
 std::string setSlotMinutes(ExportOptions& options, std::string_view value) {
   int minutes = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
@@ -213,6 +224,8 @@ constexpr OptionSpec OPTIONS[] = {
     {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
     {0, "bom", false, setByteOrderMark, CommandAction::Export, FormatNeed::Csv},
     {0, "vcard-version", true, setVcardVersion, CommandAction::Export, FormatNeed::Vcard},
+    {0, "map", true, setMap, CommandAction::Export, FormatNeed::Vcard},
+    {0, "show-map", false, setShowMap, CommandAction::Export, FormatNeed::Vcard},
     {0, "slot-minutes", true, setSlotMinutes, CommandAction::Export, FormatNeed::Ics},
     {0, "todos-as-events", false, setTodosAsEvents, CommandAction::Export, FormatNeed::Ics},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
@@ -414,6 +427,9 @@ constexpr std::string_view HELP_TEXT =
     "  -d, --delimiter C      CSV: cells split by C instead of a comma\n"
     "      --bom              CSV: a UTF-8 byte order mark in front\n"
     "      --vcard-version V  vCard: 3.0 (the default) or 4.0\n"
+    "      --map FILE         vcard: the properties of a form's columns, lines\n"
+    "                         of PROPERTY = column[, column]\n"
+    "      --show-map         vcard: print each file's map and export nothing\n"
     "      --slot-minutes N   ics: how long a time slot's event lasts (30)\n"
     "      --todos-as-events  ics: to-dos as all-day events, for importers\n"
     "                         that take no VTODO\n"

@@ -49,6 +49,8 @@ struct ExportOptions {
   char delimiter = ',';
   bool byteOrderMark = false;
   VcardVersion vcardVersion = VcardVersion::V3;
+  std::string mapPath;   // --map: how a form's columns become a card's properties
+  bool showMap = false;  // print each file's map and export nothing
   int slotMinutes = 30;  // how long an event of a calendar's time slot lasts
   bool todosAsEvents = false;
   bool summaries = true;  // a line for each file on standard error, off with -q

@@ -51,29 +51,6 @@ std::string joined(std::span<const std::string_view> parts, std::string_view bet
   return out;
 }
 
-// N's family name, given name and further names: "Last, First Middle"
-// split at the first comma, otherwise the last word is the family name and
-// the first the given one.
-std::string structuredName(std::string_view person) {
-  std::string_view family;
-  std::vector<std::string_view> rest;
-  size_t comma = person.find(',');
-  if (comma != std::string_view::npos) {
-    family = trimmed(person.substr(0, comma));
-    rest = words(person.substr(comma + 1));
-  } else {
-    rest = words(person);
-    if (!rest.empty()) {
-      family = rest.back();
-      rest.pop_back();
-    }
-  }
-  std::string given = rest.empty() ? std::string() : std::string(rest.front());
-  std::span<const std::string_view> further(rest);
-  if (!further.empty()) further = further.subspan(1);
-  return escaped(family) + ";" + escaped(given) + ";" + escaped(joined(further, " ")) + ";;";
-}
-
 std::vector<std::string_view> lines(std::string_view text) {
   std::vector<std::string_view> out;
   while (!text.empty()) {
@@ -103,6 +80,26 @@ std::string phoneType(std::string_view choice, VcardVersion version) {
 }
 
 }  // namespace
+
+std::string structuredName(std::string_view person) {
+  std::string_view family;
+  std::vector<std::string_view> rest;
+  size_t comma = person.find(',');
+  if (comma != std::string_view::npos) {
+    family = trimmed(person.substr(0, comma));
+    rest = words(person.substr(comma + 1));
+  } else {
+    rest = words(person);
+    if (!rest.empty()) {
+      family = rest.back();
+      rest.pop_back();
+    }
+  }
+  std::string given = rest.empty() ? std::string() : std::string(rest.front());
+  std::span<const std::string_view> further(rest);
+  if (!further.empty()) further = further.subspan(1);
+  return escaped(family) + ";" + escaped(given) + ";" + escaped(joined(further, " ")) + ";;";
+}
 
 bool isAddressForm(const Form& form) {
   const TemplateLayout& layout = addressTemplate.layout;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "export/code_page.h"
@@ -30,16 +31,27 @@ struct CardProperty {
   std::string value;  // escaped
 };
 
+// N's value, escaped: "Last, First Middle" split at the first comma,
+// otherwise the last word is the family name and the first the given one.
+std::string structuredName(std::string_view person);
+
 // True for the built-in address form, read from a file's template or taken
 // for a database of the old type.
 bool isAddressForm(const Form& form);
 
-class AddressCardMapper {
+// Makes the properties of one record.
+class CardMapper {
+ public:
+  virtual ~CardMapper() = default;
+  // The properties of one record, into card (emptied first).
+  virtual void map(const BoundRecord& record, std::vector<CardProperty>& card) const = 0;
+};
+
+class AddressCardMapper final : public CardMapper {
  public:
   AddressCardMapper(const Form& form, const std::vector<Column>& columns, CodePage page,
                     VcardVersion version);
-  // The properties of one record, into card (emptied first).
-  void map(const BoundRecord& record, std::vector<CardProperty>& card) const;
+  void map(const BoundRecord& record, std::vector<CardProperty>& card) const override;
 
  private:
   std::string text(const BoundRecord& record, int16_t fieldId) const;

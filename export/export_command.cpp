@@ -1,12 +1,14 @@
 #include "export/export_command.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/platform/find_match.h"
 #include "export/check_file.h"
 #include "export/command_line.h"
+#include "export/contact_map.h"
 #include "export/csv_record_writer.h"
 #include "export/export_file.h"
 #include "export/field_list_writer.h"
@@ -23,7 +25,8 @@ namespace {
 constexpr uint8_t NORMAL_FILES = 0;
 constexpr std::string_view DEFAULT_EXTENSION = ".FVD";
 
-std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink, Messages& messages) {
+std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink, Messages& messages,
+                                        std::optional<std::vector<MapLine>> map) {
   if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
   switch (o.format) {
     case OutputFormat::Csv:
@@ -32,7 +35,8 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
     case OutputFormat::JsonArray:
       return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);
     case OutputFormat::Vcard:
-      return std::make_unique<VcardWriter>(sink, o.encoding, o.vcardVersion);
+      return std::make_unique<VcardWriter>(sink, o.encoding, o.vcardVersion, std::move(map),
+                                           o.showMap);
     case OutputFormat::Ics:
       return std::make_unique<IcalendarWriter>(
           sink, o.encoding, CalendarStyle{o.slotMinutes, o.todosAsEvents, o.summaries}, messages);
@@ -88,7 +92,15 @@ int usageError(Platform& sys, const std::string& error) {
 // output gone, or a stop).
 bool exportAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
                OutputSink& sink, Messages& messages) {
-  std::unique_ptr<RecordWriter> writer = writerFor(o, sink, messages);
+  std::optional<std::vector<MapLine>> map;
+  if (!o.mapPath.empty()) {
+    std::string error;
+    if (!loadContactMap(sys, o.mapPath, map.emplace(), error)) {
+      messages.fail(o.mapPath, error);
+      return true;
+    }
+  }
+  std::unique_ptr<RecordWriter> writer = writerFor(o, sink, messages, std::move(map));
   for (const MatchInfo& match : files) {
     bool exported = exportFile(sys, o, match, *writer, messages);
     if (sys.stopRequested() != 0 || (!exported && sink.failed())) return false;

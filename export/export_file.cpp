@@ -386,7 +386,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
     messages.fail(match.name, reason);
     return false;
   }
-  if (options.listFields) return true;
+  if (options.listFields || options.showMap) return true;
   Counts counts;
   bool finished = options.salvage ? salvageRecords(w, out, writer, counts)
                                   : exportRecords(w, out, writer, counts);

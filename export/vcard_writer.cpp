@@ -26,17 +26,28 @@ bool VcardWriter::beginFile(const ExportedFile& file, std::string& reason) {
              std::to_string(static_cast<int>(file.dbType)) + "); -f vcard exports types 102 and 104";
     return false;
   }
-  if (!isAddressForm(*file.form)) {
-    reason = "its form is not the built-in address form; -f vcard exports that form only";
-    return false;
-  }
-  mapper_ = std::make_unique<AddressCardMapper>(*file.form, file.columns, page_, version_);
   uidLead_ = uidLead(file.databaseName);
+  return chooseMapper(file, reason);
+}
+
+// The map of --map, else the address form's own mapping, else the one the
+// columns' names give.
+bool VcardWriter::chooseMapper(const ExportedFile& file, std::string& reason) {
+  if (!map_ && isAddressForm(*file.form)) {
+    if (showMap_) sink_.write("# " + file.name + ": the built-in address form, mapped as fvexport(1) says\n");
+    mapper_ = std::make_unique<AddressCardMapper>(*file.form, file.columns, page_, version_);
+    return true;
+  }
+  std::vector<MapLine> lines = map_ ? *map_ : automaticMap(file.columns, page_);
+  if (showMap_) sink_.write("# " + file.name + "\n" + mapFileText(lines, file.columns, page_));
+  auto mapper = std::make_unique<MappedCardMapper>();
+  if (!mapper->bind(lines, file.columns, page_, reason)) return false;
+  mapper_ = std::move(mapper);
   return true;
 }
 
 bool VcardWriter::record(const ExportedRecord& r) {
-  if (r.fields == nullptr || r.damaged) return true;
+  if (showMap_ || r.fields == nullptr || r.damaged) return true;
   mapper_->map(*r.fields, card_);
   lines_.line("BEGIN", "VCARD");
   lines_.line("VERSION", version_ == VcardVersion::V3 ? "3.0" : "4.0");

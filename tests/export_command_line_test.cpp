@@ -206,7 +206,7 @@ TEST(ExportCommandLine, EveryOptionTheHelpShowsIsTaken) {
       EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << word;
     }
   }
-  EXPECT_EQ(shown, 18);
+  EXPECT_EQ(shown, 20);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "common/format/dos_date.h"
 #include "common/format/record.h"
+#include "common/format/template_def.h"
 #include "export/code_page.h"
 #include "tests/support/content_lines_check.h"
 #include "tests/support/external_reader.h"
@@ -239,6 +240,104 @@ TEST(VcardExport, OtherDatabasesAreRefused) {
   for (const auto& c : cases) {
     ToolRun run = exportIn(folder, c.args);
     EXPECT_EQ(run.status, 2) << c.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace fv::test
+
+namespace fv::test {
+namespace {
+
+// A form of the user's own whose fields are named, as a card's columns.
+constexpr MenuItem ANY_HELP[] = {{"", "help"}};
+constexpr FieldDesc namedField(int16_t id, const char* name) {
+  return {FieldKind::Input, id, 0, id, 10, 30, 1, ANY_HELP, 1, nullptr, name};
+}
+constexpr FieldDesc CLUB_FIELDS[] = {
+    namedField(1, "Member name"), namedField(2, "Company"), namedField(3, "Street"),
+    namedField(4, "City"),        namedField(5, "Zip code"), namedField(6, "Phone"),
+    namedField(7, "Fax"),         namedField(8, "E-Mail"),  namedField(9, "Joined"),
+};
+constexpr TemplateLayout CLUB_LAYOUT{{-2, UserDefinedTemplate, 0}, 9, CLUB_FIELDS, {}};
+constexpr TemplateWindow CLUB_WINDOW{{0, 5, 10}, 12, 42, {12, 42, 1, 0}};
+
+Bytes clubBook() {
+  return FixtureWriter(UserDefinedTemplate, "CLUB")
+      .record({Template, templateDefBytes(CLUB_LAYOUT, CLUB_WINDOW), 0, 0, 0})
+      .record({Base,
+               concat({fieldValue(1, "Ann Smith"), fieldValue(2, "Mill; Co"), fieldValue(3, "12 Mill Lane"),
+                       fieldValue(4, "Leeds"), fieldValue(5, "LS1"), fieldValue(6, "0113 555"),
+                       fieldValue(7, "0113 556"), fieldValue(8, "ann@example.org"),
+                       fieldValue(9, "1990"), Bytes{0}}),
+               1, packDate(1994, 5, 1), packTime(12, 0, 0)})
+      .bytes();
+}
+
+TEST(VcardExport, AUserFormGoesByTheMapItsColumnNamesGiveOrByAMapFile) {
+  if (!pythonHas("vobject")) GTEST_SKIP() << "no python3-vobject";
+  TempFolder folder;
+  folder.write("CLUB.FVD", clubBook());
+  folder.write("dump.py", bytesOf(DUMP_CARDS));
+  ToolRun shown = exportIn(folder, {"-f", "vcard", "--show-map", "CLUB.FVD"});
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out,
+            "# CLUB.FVD\n"
+            "# PROPERTY = column[, column]; the columns: \"Member name\" \"Company\" \"Street\" "
+            "\"City\" \"Zip code\" \"Phone\" \"Fax\" \"E-Mail\" \"Joined\"\n"
+            "FN = Member name\nORG = Company\nTEL;TYPE=VOICE = Phone\nTEL;TYPE=FAX = Fax\n"
+            "EMAIL = E-Mail\nADR = Street, City, , Zip code\n");
+  // The map shown is the map used; an edited one moves the values.
+  folder.write("shown.map", bytesOf(shown.out));
+  folder.write("edited.map", bytesOf("# mine\nN = Member name\nTEL;TYPE=WORK = Phone, Fax\n"
+                                     "note = Joined, Company\n"));
+  ToolRun automatic = exportIn(folder, {"-f", "vcard", "-o", "auto.vcf", "CLUB.FVD"});
+  ToolRun mapped = exportIn(folder, {"-f", "vcard", "--map", "shown.map", "-o", "shown.vcf", "CLUB.FVD"});
+  ToolRun edited = exportIn(folder, {"-f", "vcard", "--map", "edited.map", "-o", "edited.vcf", "CLUB.FVD"});
+  EXPECT_EQ(automatic.status + mapped.status + edited.status, 0) << automatic.err << mapped.err << edited.err;
+  EXPECT_EQ(folder.read("auto.vcf"), folder.read("shown.vcf"));
+  struct {
+    std::string file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"auto.vcf",
+       {"version 3.0", "fn Ann Smith", "n.family Smith", "n.given Ann", "n.additional ",
+        "org Mill; Co", "adr.street 12 Mill Lane", "adr.city Leeds", "adr.region ", "adr.code LS1",
+        "tel.VOICE 0113 555", "tel.FAX 0113 556", "note Joined: 1990", "rev 19940501T120000"}},
+      {"edited.vcf",
+       {"version 3.0", "fn Ann Smith", "n.family Smith", "n.given Ann", "n.additional ",
+        "tel.WORK 0113 555 0113 556", "note Joined: 1990\nCompany: Mill; Co\nStreet: 12 Mill Lane\nCity: Leeds\n"
+        "Zip code: LS1\nE-Mail: ann@example.org",
+        "rev 19940501T120000"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines;
+    for (const Expected& e : parsedBack(folder, c.file))
+      if (e.name != "uid") lines.push_back(e.name + " " + e.value);
+    EXPECT_EQ(lines, c.lines) << c.file;
+  }
+}
+
+TEST(VcardExport, AMapThatDoesNotFitIsRefusedWithItsReason) {
+  TempFolder folder;
+  folder.write("CLUB.FVD", clubBook());
+  folder.write("column.map", bytesOf("FN = Member name\nEMAIL = Mail\n"));
+  folder.write("property.map", bytesOf("FN = Member name\n\nBIRTHDAY = Joined\n"));
+  folder.write("syntax.map", bytesOf("FN: Member name\n"));
+  struct {
+    std::string map;
+    std::string err;
+  } cases[] = {
+      {"column.map", "fvexport: CLUB.FVD: the map's EMAIL names no column \"Mail\"; the columns are: \"Member name\""},
+      {"property.map", "fvexport: property.map: line 3: unknown property 'BIRTHDAY' (FN, N, ORG"},
+      {"syntax.map", "fvexport: syntax.map: line 1 is no \"PROPERTY = column[, column]\""},
+      {"none.map", "fvexport: none.map: cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = exportIn(folder, {"-f", "vcard", "--map", c.map, "CLUB.FVD"});
+    EXPECT_EQ(run.status, 2) << c.map;
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
   }
