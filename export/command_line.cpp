@@ -170,6 +170,12 @@ std::string setSlotMinutes(ExportOptions& options, std::string_view value) {
   return {};
 }
 
+std::string setZone(ExportOptions& options, std::string_view value) {
+  if (value.empty()) return "--tz needs a time zone name such as Europe/Berlin";
+  options.zone = value;
+  return {};
+}
+
 std::string setTodosAsEvents(ExportOptions& options, std::string_view) {
   options.todosAsEvents = true;
   return {};
@@ -227,6 +233,7 @@ constexpr OptionSpec OPTIONS[] = {
     {0, "map", true, setMap, CommandAction::Export, FormatNeed::Vcard},
     {0, "show-map", false, setShowMap, CommandAction::Export, FormatNeed::Vcard},
     {0, "slot-minutes", true, setSlotMinutes, CommandAction::Export, FormatNeed::Ics},
+    {0, "tz", true, setZone, CommandAction::Export, FormatNeed::Ics},
     {0, "todos-as-events", false, setTodosAsEvents, CommandAction::Export, FormatNeed::Ics},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
     {'h', "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
@@ -431,6 +438,8 @@ constexpr std::string_view HELP_TEXT =
     "                         of PROPERTY = column[, column]\n"
     "      --show-map         vcard: print each file's map and export nothing\n"
     "      --slot-minutes N   ics: how long a time slot's event lasts (30)\n"
+    "      --tz ZONE          ics: times in UTC, converted from ZONE (an IANA\n"
+    "                         name such as Europe/Berlin); floating without\n"
     "      --todos-as-events  ics: to-dos as all-day events, for importers\n"
     "                         that take no VTODO\n"
     "  -q, --quiet            no summary line for each file\n"

@@ -53,6 +53,7 @@ struct ExportOptions {
   bool showMap = false;  // print each file's map and export nothing
   int slotMinutes = 30;  // how long an event of a calendar's time slot lasts
   bool todosAsEvents = false;
+  std::string zone;  // --tz: an IANA zone name, empty for floating times
   bool summaries = true;  // a line for each file on standard error, off with -q
   std::vector<std::string> files;  // names or patterns, in order
 };

@@ -26,7 +26,7 @@ constexpr uint8_t NORMAL_FILES = 0;
 constexpr std::string_view DEFAULT_EXTENSION = ".FVD";
 
 std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink, Messages& messages,
-                                        std::optional<std::vector<MapLine>> map) {
+                                        std::optional<std::vector<MapLine>> map, ZoneClock* zone) {
   if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
   switch (o.format) {
     case OutputFormat::Csv:
@@ -39,7 +39,7 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
                                            o.showMap);
     case OutputFormat::Ics:
       return std::make_unique<IcalendarWriter>(
-          sink, o.encoding, CalendarStyle{o.slotMinutes, o.todosAsEvents, o.summaries}, messages);
+          sink, o.encoding, CalendarStyle{o.slotMinutes, o.todosAsEvents, o.summaries, zone}, messages);
     case OutputFormat::JsonLines: break;
   }
   return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Lines, o.encoding);
@@ -88,6 +88,14 @@ int usageError(Platform& sys, const std::string& error) {
   return EXIT_FAILED;
 }
 
+std::unique_ptr<ZoneClock> openZone(Platform& sys, const std::string& name, Messages& messages) {
+  ZoneError error = ZoneError::None;
+  std::unique_ptr<ZoneClock> zone = sys.openZone(name, error);
+  if (error == ZoneError::Unknown) messages.fail("--tz", "no time zone '" + name + "' in this system's database");
+  if (error == ZoneError::Unsupported) messages.fail("--tz", "this system gives fvexport no time-zone database");
+  return zone;
+}
+
 // Exports every file into the sink; false when the run was cut short (the
 // output gone, or a stop).
 bool exportAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
@@ -100,7 +108,9 @@ bool exportAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInf
       return true;
     }
   }
-  std::unique_ptr<RecordWriter> writer = writerFor(o, sink, messages, std::move(map));
+  std::unique_ptr<ZoneClock> zone;
+  if (!o.zone.empty() && !(zone = openZone(sys, o.zone, messages))) return true;
+  std::unique_ptr<RecordWriter> writer = writerFor(o, sink, messages, std::move(map), zone.get());
   for (const MatchInfo& match : files) {
     bool exported = exportFile(sys, o, match, *writer, messages);
     if (sys.stopRequested() != 0 || (!exported && sink.failed())) return false;

@@ -1,5 +1,7 @@
 #include "export/icalendar_writer.h"
 
+#include <cstdio>
+
 #include "export/record_text.h"
 #include "export/vcard_writer.h"
 
@@ -67,7 +69,12 @@ void IcalendarWriter::takeKey(const ExportedRecord& r) {
                          " key whose date or time is no valid one; skipped");
     return;
   }
-  keys_.push_back({key.type, *start, r.id, r.ordinal, r.stamp});
+  LocalTime ignored;
+  if (style_.zone != nullptr && key.type == Slot && !style_.zone->toUtc(*start, ignored)) {
+    messages_.damage(fileName_, r.offset, "a slot key whose time the zone cannot convert; skipped");
+    return;
+  }
+  keys_.push_back({key.type, *start, r.offset, r.id, r.ordinal, r.stamp});
 }
 
 // Puts out the held keys of the file before, in the order of the file.
@@ -90,8 +97,8 @@ void IcalendarWriter::writeKey(const HeldKey& key, const Entry* entry) {
   lines_.line("BEGIN", component);
   lines_.line("UID", uidLead_ + std::to_string(key.id) + "-" + std::to_string(key.ordinal));
   if (key.type == Slot) {
-    lines_.line("DTSTART", basicDateTime(key.start));
-    lines_.line("DTEND", basicDateTime(addMinutes(key.start, style_.slotMinutes)));
+    lines_.line("DTSTART", dateTime(key.start));
+    lines_.line("DTEND", dateTime(addMinutes(key.start, style_.slotMinutes)));
     ++counts_.events;
   } else if (todo) {
     lines_.line("DUE;VALUE=DATE", basicDate(key.start));
@@ -105,11 +112,28 @@ void IcalendarWriter::writeKey(const HeldKey& key, const Entry* entry) {
   lines_.line("END", component);
 }
 
+// Floating, or with --tz the UTC time of the zone's local time.
+std::string IcalendarWriter::dateTime(const LocalTime& local) {
+  LocalTime utc;
+  if (style_.zone == nullptr || !style_.zone->toUtc(local, utc)) return basicDateTime(local);
+  return basicDateTime(utc) + "Z";
+}
+
 // DTSTAMP must be a UTC time: the record's stamp, which the file holds as
-// local time, is given as it stands.
+// local time, converted with --tz and given as it stands without.
+std::string IcalendarWriter::dtstamp(const std::optional<IsoStamp>& stamp) {
+  if (!stamp) return std::string(NO_STAMP);
+  LocalTime local;
+  LocalTime utc;
+  std::sscanf(std::string(stamp->text()).c_str(), "%d-%d-%dT%d:%d:%d", &local.year, &local.month,
+              &local.day, &local.hours, &local.minutes, &local.seconds);
+  if (style_.zone == nullptr || !style_.zone->toUtc(local, utc)) return basicDateTime(local) + "Z";
+  return basicDateTime(utc) + "Z";
+}
+
 void IcalendarWriter::writeTexts(const Entry* entry, const std::optional<IsoStamp>& keyStamp) {
   const std::optional<IsoStamp>& stamp = entry != nullptr && entry->stamp ? entry->stamp : keyStamp;
-  lines_.line("DTSTAMP", stamp ? basicStamp(stamp->text()) + "Z" : std::string(NO_STAMP));
+  lines_.line("DTSTAMP", dtstamp(stamp));
   if (entry == nullptr || entry->text.empty()) return;
   lines_.line("SUMMARY", escaped(firstLine(entry->text)));
   lines_.line("DESCRIPTION", escaped(entry->text));

@@ -7,7 +7,9 @@
 //               VEVENT
 //   SUMMARY the text's first line, DESCRIPTION the whole text, DTSTAMP the
 //   record's stamp, a UID that every export of the key repeats.
-// Times are floating, local as the file held them. Busy keys are counted,
+// Times are floating, local as the file held them, or with --tz in UTC;
+// a DTSTAMP is always UTC, which without --tz is the local stamp as it
+// stands. Busy keys are counted,
 // not written; a key whose date or time is no valid one is skipped and
 // said with its offset.
 #pragma once
@@ -28,6 +30,7 @@ struct CalendarStyle {
   int slotMinutes = 30;
   bool todosAsEvents = false;
   bool summaries = true;  // the counts of each file, also without busy keys
+  ZoneClock* zone = nullptr;  // --tz: times in UTC, converted from this zone
 };
 
 class IcalendarWriter final : public RecordWriter {
@@ -43,6 +46,7 @@ class IcalendarWriter final : public RecordWriter {
   struct HeldKey {
     CalendarKeyType type{};
     LocalTime start;
+    uint32_t offset = 0;
     uint32_t id = 0;
     uint32_t ordinal = 0;
     std::optional<IsoStamp> stamp;
@@ -62,6 +66,8 @@ class IcalendarWriter final : public RecordWriter {
   void writeFile();
   void writeKey(const HeldKey& key, const Entry* entry);
   void writeTexts(const Entry* entry, const std::optional<IsoStamp>& keyStamp);
+  std::string dateTime(const LocalTime& local);
+  std::string dtstamp(const std::optional<IsoStamp>& stamp);
   void sayCounts();
 
   OutputSink& sink_;

@@ -206,7 +206,7 @@ TEST(ExportCommandLine, EveryOptionTheHelpShowsIsTaken) {
       EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << word;
     }
   }
-  EXPECT_EQ(shown, 20);
+  EXPECT_EQ(shown, 21);
 }
 
 }  // namespace

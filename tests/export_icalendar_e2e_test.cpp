@@ -179,6 +179,49 @@ TEST(IcalendarExport, SkippedKeysAreSaidWithTheirOffsetsAndCounted) {
   EXPECT_NE(run.err.find("fvexport: DIARY.FVD: 6 events"), std::string::npos) << run.err;
 }
 
+bool toolsRunNatively() { return std::string_view(FV_TOOL_RUNNER).empty(); }
+
+// Winter and summer time of two zones, and midnight moving to the day before.
+TEST(IcalendarExport, TzWritesUtcTimesFromTheZonesOwnRules) {
+  if (!pythonHas("icalendar")) GTEST_SKIP() << "no python3-icalendar";
+  if (!toolsRunNatively()) GTEST_SKIP() << "the Windows programs have no time-zone database";
+  TempFolder folder;
+  folder.write("dump.py", bytesOf(DUMP_CALENDAR));
+  folder.write("DIARY.FVD", FixtureWriter(Calendar, "DIARY")
+                                .record({Base, textBytes("x"), 1, ENTERED_DATE, ENTERED_TIME})
+                                .record({Key, key(Slot, 1994, 3, 15, 9, 5, 'a'), 1, 0, 0})
+                                .record({Key, key(Slot, 1994, 7, 1, 0, 30, ' '), 1, 0, 0})
+                                .record({Key, key(Todo, 1994, 7, 2), 1, 0, 0})
+                                .bytes());
+  const std::string x = textsHex("x");
+  struct {
+    std::string zone;
+    std::string expected;
+  } cases[] = {
+      {"Europe/Berlin",
+       "calendar 2.0 True\n"
+       "VEVENT 1-2 1994-03-10T07:00:00+00:00 1994-03-15T08:05:00+00:00 1994-03-15T08:35:00+00:00 " + x + "\n"
+       "VEVENT 1-3 1994-03-10T07:00:00+00:00 1994-06-30T22:30:00+00:00 1994-06-30T23:00:00+00:00 " + x + "\n"
+       "VTODO 1-4 1994-03-10T07:00:00+00:00 1994-07-02 " + x + "\n"},
+      {"America/New_York",
+       "calendar 2.0 True\n"
+       "VEVENT 1-2 1994-03-10T13:00:00+00:00 1994-03-15T14:05:00+00:00 1994-03-15T14:35:00+00:00 " + x + "\n"
+       "VEVENT 1-3 1994-03-10T13:00:00+00:00 1994-07-01T04:30:00+00:00 1994-07-01T05:00:00+00:00 " + x + "\n"
+       "VTODO 1-4 1994-03-10T13:00:00+00:00 1994-07-02 " + x + "\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = exportIn(folder, {"-f", "ics", "--tz", c.zone, "-o", "DIARY.ics", "DIARY.FVD"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::string ics = textOf(folder.read("DIARY.ics"));
+    EXPECT_EQ(ics.find("VTIMEZONE"), std::string::npos);
+    EXPECT_EQ(runIn(folder, std::string(DEBIAN_PYTHON) + " dump.py DIARY.ics"), c.expected) << c.zone;
+  }
+  ToolRun unknown = exportIn(folder, {"-f", "ics", "--tz", "Mars/Olympus", "DIARY.FVD"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err, "fvexport: --tz: no time zone 'Mars/Olympus' in this system's database\n");
+}
+
 TEST(IcalendarExport, OtherDatabasesAndOptionsOfOtherFormatsAreRefused) {
   TempFolder folder;
   folder.write("DIARY.FVD", diary());

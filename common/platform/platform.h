@@ -121,6 +121,18 @@ struct LocalTime {
   int seconds = 0;
 };
 
+// Local times of one time zone of the system's time-zone database.
+class ZoneClock {
+ public:
+  virtual ~ZoneClock() = default;
+  // The UTC time of a local time of the zone; false when the system cannot
+  // say. A local time that the zone skips or has twice is taken as the
+  // system's C library takes it.
+  virtual bool toUtc(const LocalTime& local, LocalTime& utc) = 0;
+};
+
+enum class ZoneError { None, Unknown, Unsupported };
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -172,6 +184,14 @@ class Platform {
                                             uint8_t attributeMask) = 0;
 
   virtual LocalTime localTime() = 0;
+  // The zone of that IANA name ("Europe/Berlin"); null with Unknown for a
+  // name the database lacks, with Unsupported on a platform without one
+  // (the Windows layer and the fake). While it is open, the process's
+  // local time is that zone's.
+  virtual std::unique_ptr<ZoneClock> openZone(const std::string&, ZoneError& error) {
+    error = ZoneError::Unsupported;
+    return nullptr;
+  }
 
   // A block of n bytes, or null when the heap is exhausted.
   virtual void* allocate(size_t n) = 0;

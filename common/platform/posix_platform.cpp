@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,59 @@ LocalTime localTimeOf(const struct tm& local) {
           local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+constexpr const char* ZONE_FOLDER = "/usr/share/zoneinfo/";
+
+// A name of the zone database: a file beneath its folder, reached without
+// "..". The C library takes any TZ it cannot find for UTC, so the file is
+// looked for first.
+bool zoneKnown(const std::string& name) {
+  if (name.empty() || name.front() == '/' || name.find("..") != std::string::npos) return false;
+  struct stat st;
+  return ::stat((ZONE_FOLDER + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// TZ set to the zone while open, and put back as it was when closed.
+class PosixZoneClock final : public ZoneClock {
+ public:
+  explicit PosixZoneClock(const std::string& name) {
+    const char* before = ::getenv("TZ");
+    if (before != nullptr) before_ = before;
+    hadTz_ = before != nullptr;
+    ::setenv("TZ", name.c_str(), 1);
+    ::tzset();
+  }
+  ~PosixZoneClock() override {
+    if (hadTz_) {
+      ::setenv("TZ", before_.c_str(), 1);
+    } else {
+      ::unsetenv("TZ");
+    }
+    ::tzset();
+  }
+  PosixZoneClock(const PosixZoneClock&) = delete;
+  PosixZoneClock& operator=(const PosixZoneClock&) = delete;
+
+  bool toUtc(const LocalTime& local, LocalTime& utc) override {
+    struct tm parts{};
+    parts.tm_year = local.year - 1900;
+    parts.tm_mon = local.month - 1;
+    parts.tm_mday = local.day;
+    parts.tm_hour = local.hours;
+    parts.tm_min = local.minutes;
+    parts.tm_sec = local.seconds;
+    parts.tm_isdst = -1;
+    time_t when = ::mktime(&parts);
+    struct tm inUtc;
+    if (when == static_cast<time_t>(-1) || ::gmtime_r(&when, &inUtc) == nullptr) return false;
+    utc = localTimeOf(inUtc);
+    return true;
+  }
+
+ private:
+  std::string before_;
+  bool hadTz_ = false;
+};
+
 void stampsOf(time_t when, MatchInfo& match) {
   struct tm local;
   if (::localtime_r(&when, &local) != nullptr) stampMatch(localTimeOf(local), match);
@@ -345,6 +399,15 @@ class PosixPlatform final : public HostPlatform {
 
   std::unique_ptr<DirSearch> search(std::string_view pattern, uint8_t) override {
     return std::make_unique<ListedSearch>(listMatches(pattern));
+  }
+
+  std::unique_ptr<ZoneClock> openZone(const std::string& name, ZoneError& error) override {
+    if (!zoneKnown(name)) {
+      error = ZoneError::Unknown;
+      return nullptr;
+    }
+    error = ZoneError::None;
+    return std::make_unique<PosixZoneClock>(name);
   }
 
   LocalTime localTime() override {
