@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <span>
 
 #include "common/format/builtin_templates.h"
 #include "export/record_text.h"
-#include "export/text_lines.h"
 
 namespace fv {
 namespace {
@@ -19,12 +17,6 @@ constexpr int16_t ZIP = 5;
 constexpr int16_t COMMENTS = 11;
 // Each phone slot: its choice, area code, number and extension.
 constexpr int16_t PHONES[3][4] = {{7, 8, 9, 10}, {23, 24, 25, 26}, {27, 28, 29, 30}};
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  appendEscaped(text, out);
-  return out;
-}
 
 std::string_view trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
@@ -42,16 +34,8 @@ std::vector<std::string_view> words(std::string_view text) {
   return out;
 }
 
-std::string joined(std::span<const std::string_view> parts, std::string_view between) {
-  std::string out;
-  for (std::string_view part : parts) {
-    if (!out.empty()) out += between;
-    out += part;
-  }
-  return out;
-}
-
-std::vector<std::string_view> lines(std::string_view text) {
+// The lines of a value, split at CR LF, a lone CR or a lone LF.
+std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> out;
   while (!text.empty()) {
     size_t end = std::min(text.find_first_of("\r\n"), text.size());
@@ -70,35 +54,49 @@ bool sameLetters(std::string_view a, std::string_view b) {
 
 // TYPE from the phone's choice: Home, Office, Data, Other; any other
 // value, and none, is a voice number.
-std::string phoneType(std::string_view choice, VcardVersion version) {
+std::string_view phoneType(std::string_view choice, VcardVersion version) {
   bool v3 = version == VcardVersion::V3;
   std::string_view label = trimmed(choice);
-  if (sameLetters(label, phoneTypeItems[0].label)) return v3 ? "HOME" : "home";
-  if (sameLetters(label, phoneTypeItems[1].label)) return v3 ? "WORK" : "work";
-  if (sameLetters(label, phoneTypeItems[2].label)) return v3 ? "MODEM" : "x-data";
-  return v3 ? "VOICE" : "voice";
+  if (sameLetters(label, phoneTypeItems[0].label)) return v3 ? "TEL;TYPE=HOME" : "TEL;TYPE=home";
+  if (sameLetters(label, phoneTypeItems[1].label)) return v3 ? "TEL;TYPE=WORK" : "TEL;TYPE=work";
+  if (sameLetters(label, phoneTypeItems[2].label)) return v3 ? "TEL;TYPE=MODEM" : "TEL;TYPE=x-data";
+  return v3 ? "TEL;TYPE=VOICE" : "TEL;TYPE=voice";
+}
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  appendEscaped(text, out);
+  return out;
 }
 
 }  // namespace
 
-std::string structuredName(std::string_view person) {
-  std::string_view family;
+NameParts splitName(std::string_view person) {
+  NameParts parts;
   std::vector<std::string_view> rest;
   size_t comma = person.find(',');
   if (comma != std::string_view::npos) {
-    family = trimmed(person.substr(0, comma));
+    parts.family = trimmed(person.substr(0, comma));
     rest = words(person.substr(comma + 1));
   } else {
     rest = words(person);
     if (!rest.empty()) {
-      family = rest.back();
+      parts.family = rest.back();
       rest.pop_back();
     }
   }
-  std::string given = rest.empty() ? std::string() : std::string(rest.front());
-  std::span<const std::string_view> further(rest);
-  if (!further.empty()) further = further.subspan(1);
-  return escaped(family) + ";" + escaped(given) + ";" + escaped(joined(further, " ")) + ";;";
+  if (!rest.empty()) {
+    parts.given = rest.front();
+    parts.further.assign(rest.begin() + 1, rest.end());
+  }
+  return parts;
+}
+
+std::string structuredName(std::string_view person) {
+  NameParts parts = splitName(person);
+  std::string further;
+  for (std::string_view word : parts.further) further += (further.empty() ? "" : " ") + std::string(word);
+  return escaped(parts.family) + ";" + escaped(parts.given) + ";" + escaped(further) + ";;";
 }
 
 bool isAddressForm(const Form& form) {
@@ -121,72 +119,118 @@ AddressCardMapper::AddressCardMapper(const Form& form, const std::vector<Column>
   }
 }
 
-std::string AddressCardMapper::text(const BoundRecord& record, int16_t fieldId) const {
+// The field's value as the file's bytes; empty when the record has none.
+std::string_view AddressCardMapper::cell(const BoundRecord& record, int16_t fieldId) const {
   size_t id = static_cast<size_t>(fieldId);
   if (id >= columnById_.size() || columnById_[id] < 0) return {};
-  const auto& cell = record.cells[static_cast<size_t>(columnById_[id])];
-  return cell ? decodeText(page_, *cell) : std::string();
+  const auto& value = record.cells[static_cast<size_t>(columnById_[id])];
+  if (!value) return {};
+  return {reinterpret_cast<const char*>(value->data()), value->size()};
 }
 
-void AddressCardMapper::map(const BoundRecord& record, std::vector<CardProperty>& card) const {
-  card.clear();
-  addName(record, card);
-  for (const auto& ids : PHONES) addPhone(record, ids, card);
-  addAddress(record, card);
-  addNote(record, card);
+void AddressCardMapper::text(ContentLines& lines, std::string_view bytes) const {
+  lines.text(page_, bytesOf(bytes));
 }
 
-void AddressCardMapper::addName(const BoundRecord& record, std::vector<CardProperty>& card) const {
-  std::string person = text(record, PERSON);
-  std::string company = text(record, COMPANY);
-  card.push_back({"FN", escaped(person.empty() ? company : person)});
-  card.push_back({"N", structuredName(person)});
-  if (!company.empty()) card.push_back({"ORG", escaped(company)});
+void AddressCardMapper::write(const BoundRecord& record, ContentLines& lines) const {
+  writeName(record, lines);
+  for (const auto& ids : PHONES) writePhone(record, ids, lines);
+  writeAddress(record, lines);
+  writeNote(record, lines);
 }
 
-void AddressCardMapper::addAddress(const BoundRecord& record, std::vector<CardProperty>& card) const {
-  std::string street = text(record, ADDRESS);
-  std::string cityState = text(record, CITY_STATE);
-  std::string zip = text(record, ZIP);
+void AddressCardMapper::writeName(const BoundRecord& record, ContentLines& lines) const {
+  std::string_view person = cell(record, PERSON);
+  std::string_view company = cell(record, COMPANY);
+  lines.begin("FN");
+  text(lines, person.empty() ? company : person);
+  lines.end();
+  NameParts parts = splitName(person);
+  lines.begin("N");
+  text(lines, parts.family);
+  lines.raw(";");
+  text(lines, parts.given);
+  lines.raw(";");
+  for (size_t i = 0; i < parts.further.size(); ++i) {
+    if (i > 0) lines.raw(" ");
+    text(lines, parts.further[i]);
+  }
+  lines.raw(";;");
+  lines.end();
+  if (company.empty()) return;
+  lines.begin("ORG");
+  text(lines, company);
+  lines.end();
+}
+
+void AddressCardMapper::writeAddress(const BoundRecord& record, ContentLines& lines) const {
+  std::string_view street = cell(record, ADDRESS);
+  std::string_view cityState = cell(record, CITY_STATE);
+  std::string_view zip = cell(record, ZIP);
   if (street.empty() && cityState.empty() && zip.empty()) return;
-  std::vector<std::string_view> streetLines = lines(street);
+  std::vector<std::string_view> streetLines = splitLines(street);
   size_t comma = cityState.rfind(',');
-  std::string_view city = comma == std::string::npos ? std::string_view(cityState)
-                                                     : std::string_view(cityState).substr(0, comma);
-  std::string_view region =
-      comma == std::string::npos ? std::string_view() : std::string_view(cityState).substr(comma + 1);
-  card.push_back({"ADR", ";;" + escaped(joined(streetLines, "\n")) + ";" + escaped(trimmed(city)) +
-                             ";" + escaped(trimmed(region)) + ";" + escaped(zip) + ";"});
+  std::string_view city = cityState.substr(0, comma);
+  std::string_view region = comma == std::string_view::npos ? std::string_view() : cityState.substr(comma + 1);
+  lines.begin("ADR");
+  lines.raw(";;");
+  for (size_t i = 0; i < streetLines.size(); ++i) {
+    if (i > 0) lines.raw("\\n");
+    text(lines, streetLines[i]);
+  }
+  lines.raw(";");
+  text(lines, trimmed(city));
+  lines.raw(";");
+  text(lines, trimmed(region));
+  lines.raw(";");
+  text(lines, zip);
+  lines.raw(";");
+  lines.end();
   if (version_ != VcardVersion::V3) return;
-  std::string lastLine = cityState;
-  if (!cityState.empty() && !zip.empty()) lastLine += ' ';
-  lastLine += zip;
-  if (!lastLine.empty()) streetLines.push_back(lastLine);
-  card.push_back({"LABEL", escaped(joined(streetLines, "\n"))});
+  lines.begin("LABEL");
+  for (size_t i = 0; i < streetLines.size(); ++i) {
+    if (i > 0) lines.raw("\\n");
+    text(lines, streetLines[i]);
+  }
+  if (!streetLines.empty() && !(cityState.empty() && zip.empty())) lines.raw("\\n");
+  text(lines, cityState);
+  if (!cityState.empty() && !zip.empty()) lines.raw(" ");
+  text(lines, zip);
+  lines.end();
 }
 
-void AddressCardMapper::addPhone(const BoundRecord& record, const int16_t (&ids)[4],
-                                 std::vector<CardProperty>& card) const {
-  std::string area = text(record, ids[1]);
-  std::string number = text(record, ids[2]);
-  std::string extension = text(record, ids[3]);
+void AddressCardMapper::writePhone(const BoundRecord& record, const int16_t (&ids)[4],
+                                   ContentLines& lines) const {
+  std::string_view area = cell(record, ids[1]);
+  std::string_view number = cell(record, ids[2]);
+  std::string_view extension = cell(record, ids[3]);
   if (area.empty() && number.empty() && extension.empty()) return;
-  std::string value = area;
-  if (!area.empty() && !number.empty()) value += ' ';
-  value += number;
-  if (!extension.empty()) value += (value.empty() ? "ext. " : " ext. ") + extension;
-  card.push_back({"TEL;TYPE=" + phoneType(text(record, ids[0]), version_), escaped(value)});
+  lines.begin(phoneType(cell(record, ids[0]), version_));
+  text(lines, area);
+  if (!area.empty() && !number.empty()) lines.raw(" ");
+  text(lines, number);
+  if (!extension.empty()) {
+    lines.raw(area.empty() && number.empty() ? "ext. " : " ext. ");
+    text(lines, extension);
+  }
+  lines.end();
 }
 
 // The comments, and below them every value that no field of the form
 // takes, each on a line of its own.
-void AddressCardMapper::addNote(const BoundRecord& record, std::vector<CardProperty>& card) const {
-  std::string note = text(record, COMMENTS);
+void AddressCardMapper::writeNote(const BoundRecord& record, ContentLines& lines) const {
+  std::string_view comments = cell(record, COMMENTS);
+  if (comments.empty() && record.unmatched.empty()) return;
+  lines.begin("NOTE");
+  text(lines, comments);
+  bool first = comments.empty();
   for (const UnmatchedValue& u : record.unmatched) {
-    if (!note.empty()) note += '\n';
-    note += "field " + std::to_string(u.fieldNumber) + ": " + decodeText(page_, u.value);
+    if (!first) lines.raw("\\n");
+    first = false;
+    lines.raw("field " + std::to_string(u.fieldNumber) + ": ");
+    lines.text(page_, u.value);
   }
-  if (!note.empty()) card.push_back({"NOTE", escaped(note)});
+  lines.end();
 }
 
 }  // namespace fv

@@ -22,6 +22,7 @@
 #include "export/code_page.h"
 #include "export/field_binding.h"
 #include "export/form.h"
+#include "export/text_lines.h"
 #include "export/vcard_version.h"
 
 namespace fv {
@@ -31,35 +32,44 @@ struct CardProperty {
   std::string value;  // escaped
 };
 
-// N's value, escaped: "Last, First Middle" split at the first comma,
-// otherwise the last word is the family name and the first the given one.
+// The parts of a person's name: "Last, First Middle" split at the first
+// comma, otherwise the last word is the family name and the first the
+// given one. The splits are at ASCII commas and blanks, so the text may be
+// UTF-8 or the file's 8-bit bytes.
+struct NameParts {
+  std::string_view family;
+  std::string_view given;
+  std::vector<std::string_view> further;
+};
+NameParts splitName(std::string_view person);
+
+// N's value of a UTF-8 name, escaped.
 std::string structuredName(std::string_view person);
 
 // True for the built-in address form, read from a file's template or taken
 // for a database of the old type.
 bool isAddressForm(const Form& form);
 
-// Makes the properties of one record.
+// Writes the properties of one record.
 class CardMapper {
  public:
   virtual ~CardMapper() = default;
-  // The properties of one record, into card (emptied first).
-  virtual void map(const BoundRecord& record, std::vector<CardProperty>& card) const = 0;
+  virtual void write(const BoundRecord& record, ContentLines& lines) const = 0;
 };
 
 class AddressCardMapper final : public CardMapper {
  public:
   AddressCardMapper(const Form& form, const std::vector<Column>& columns, CodePage page,
                     VcardVersion version);
-  void map(const BoundRecord& record, std::vector<CardProperty>& card) const override;
+  void write(const BoundRecord& record, ContentLines& lines) const override;
 
  private:
-  std::string text(const BoundRecord& record, int16_t fieldId) const;
-  void addName(const BoundRecord& record, std::vector<CardProperty>& card) const;
-  void addAddress(const BoundRecord& record, std::vector<CardProperty>& card) const;
-  void addPhone(const BoundRecord& record, const int16_t (&ids)[4],
-                std::vector<CardProperty>& card) const;
-  void addNote(const BoundRecord& record, std::vector<CardProperty>& card) const;
+  std::string_view cell(const BoundRecord& record, int16_t fieldId) const;
+  void text(ContentLines& lines, std::string_view bytes) const;
+  void writeName(const BoundRecord& record, ContentLines& lines) const;
+  void writeAddress(const BoundRecord& record, ContentLines& lines) const;
+  void writePhone(const BoundRecord& record, const int16_t (&ids)[4], ContentLines& lines) const;
+  void writeNote(const BoundRecord& record, ContentLines& lines) const;
 
   std::vector<int> columnById_;  // -1 where the form has no such field
   CodePage page_;

@@ -223,6 +223,12 @@ std::string MappedCardMapper::note(const BoundRecord& record, const std::vector<
   return text;
 }
 
+void MappedCardMapper::write(const BoundRecord& record, ContentLines& lines) const {
+  std::vector<CardProperty> card;
+  map(record, card);
+  for (const CardProperty& p : card) lines.line(p.name, p.value);
+}
+
 // FN and N come first, as both versions want them: from the map, else FN
 // from N's or ORG's line, and N split from FN.
 void MappedCardMapper::map(const BoundRecord& record, std::vector<CardProperty>& card) const {

@@ -54,9 +54,10 @@ class MappedCardMapper final : public CardMapper {
   // False, with the reason, when a line names a column the form lacks.
   bool bind(const std::vector<MapLine>& lines, const std::vector<Column>& columns, CodePage page,
             std::string& reason);
-  void map(const BoundRecord& record, std::vector<CardProperty>& card) const override;
+  void write(const BoundRecord& record, ContentLines& lines) const override;
 
  private:
+  void map(const BoundRecord& record, std::vector<CardProperty>& card) const;
   struct Bound {
     std::string property;
     std::string name;  // the property's name without parameters

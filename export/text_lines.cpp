@@ -1,5 +1,7 @@
 #include "export/text_lines.h"
 
+#include <array>
+
 namespace fv {
 namespace {
 
@@ -15,30 +17,59 @@ size_t piece(std::string_view text, size_t room) {
   return cut == 0 ? room : cut;
 }
 
+constexpr bool isReserved(char c) { return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n'; }
+
+// The bytes every code page leaves as they are and no escape touches:
+// printable ASCII but the reserved characters.
+constexpr std::array<bool, 256> PLAIN = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned b = 0x20; b < 0x7F; ++b) plain[b] = !isReserved(static_cast<char>(b));
+  return plain;
+}();
+
 }  // namespace
 
+// Runs of characters that need nothing go out whole: most of a value.
 void appendEscaped(std::string_view text, std::string& out) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    switch (c) {
-      case '\\': out += "\\\\"; break;
-      case ',': out += "\\,"; break;
-      case ';': out += "\\;"; break;
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "\\n";
-        break;
-      case '\n': out += "\\n"; break;
-      default: out += c;
+  while (!text.empty()) {
+    size_t run = 0;
+    while (run < text.size() && !isReserved(text[run])) ++run;
+    out.append(text.substr(0, run));
+    if (run == text.size()) return;
+    char c = text[run];
+    text.remove_prefix(run + 1);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && text.starts_with('\n')) text.remove_prefix(1);
+      out += "\\n";
+    } else {
+      out += '\\';
+      out += c;
     }
   }
 }
 
-void ContentLines::line(std::string_view name, std::string_view value) {
-  scratch_.assign(name);
-  scratch_ += ':';
-  scratch_ += value;
-  putFolded(scratch_);
+// The characters to escape are ASCII, which every code page leaves as it
+// is, so they are found among the bytes before decoding; runs of printable
+// ASCII, most of any text, go in whole.
+void ContentLines::text(CodePage page, std::span<const uint8_t> bytes) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t run = i;
+    while (run < bytes.size() && PLAIN[bytes[run]]) ++run;
+    line_.append(reinterpret_cast<const char*>(bytes.data() + i), run - i);
+    if (run == bytes.size()) return;
+    char c = static_cast<char>(bytes[run]);
+    i = run + 1;
+    if (!isReserved(c)) {
+      line_.append(utf8Of(page, bytes[run]));
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      line_ += "\\n";
+    } else {
+      line_ += '\\';
+      line_ += c;
+    }
+  }
 }
 
 void ContentLines::putFolded(std::string_view line) {

@@ -48,10 +48,9 @@ bool VcardWriter::chooseMapper(const ExportedFile& file, std::string& reason) {
 
 bool VcardWriter::record(const ExportedRecord& r) {
   if (showMap_ || r.fields == nullptr || r.damaged) return true;
-  mapper_->map(*r.fields, card_);
   lines_.line("BEGIN", "VCARD");
   lines_.line("VERSION", version_ == VcardVersion::V3 ? "3.0" : "4.0");
-  for (const CardProperty& p : card_) lines_.line(p.name, p.value);
+  mapper_->write(*r.fields, lines_);
   if (r.stamp) lines_.line("REV", basicStamp(r.stamp->text()));
   lines_.line("UID", uidLead_ + std::to_string(r.id) + "-" + std::to_string(r.ordinal));
   lines_.line("END", "VCARD");

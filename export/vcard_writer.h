@@ -41,7 +41,6 @@ class VcardWriter final : public RecordWriter {
   bool showMap_;
   std::unique_ptr<CardMapper> mapper_;
   std::string uidLead_;  // "fvd-" and the database's checksum, for this file
-  std::vector<CardProperty> card_;
 };
 
 // The UID's lead for a database: its name's CRC-32, so that the UID holds
