@@ -1,7 +1,5 @@
 #include "export/calendar_time.h"
 
-#include <cstdio>
-
 #include "common/format/dos_date.h"
 
 namespace fv {
@@ -35,6 +33,13 @@ void civilDate(long days, LocalTime& t) {
   t.year = static_cast<int>(yearOfEra + era * 400 + (t.month <= 2 ? 1 : 0));
 }
 
+// Every part of a date and time here is positive and fits its width.
+void appendDigits(std::string& text, int value, int width) {
+  char digits[4];
+  for (int i = width - 1; i >= 0; --i, value /= 10) digits[i] = static_cast<char>('0' + value % 10);
+  text.append(digits, static_cast<size_t>(width));
+}
+
 }  // namespace
 
 std::optional<LocalTime> slotStart(const CalendarKey& key) {
@@ -59,16 +64,29 @@ LocalTime addMinutes(LocalTime t, long minutes) {
 }
 
 std::string basicDate(const LocalTime& t) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d%02d%02d", t.year, t.month, t.day);
+  std::string text;
+  appendDigits(text, t.year, 4);
+  appendDigits(text, t.month, 2);
+  appendDigits(text, t.day, 2);
   return text;
 }
 
 std::string basicDateTime(const LocalTime& t) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hours,
-                t.minutes, t.seconds);
+  std::string text = basicDate(t);
+  text += 'T';
+  appendDigits(text, t.hours, 2);
+  appendDigits(text, t.minutes, 2);
+  appendDigits(text, t.seconds, 2);
   return text;
+}
+
+LocalTime stampTime(std::string_view iso) {
+  auto number = [&](size_t at, size_t width) {
+    int value = 0;
+    for (size_t i = at; i < at + width; ++i) value = value * 10 + (iso[i] - '0');
+    return value;
+  };
+  return {number(0, 4), number(5, 2), number(8, 2), number(11, 2), number(14, 2), number(17, 2)};
 }
 
 }  // namespace fv

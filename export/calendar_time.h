@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/format/calendar_key.h"
 #include "common/platform/platform.h"
@@ -23,5 +24,8 @@ LocalTime addMinutes(LocalTime t, long minutes);
 // YYYYMMDD, and YYYYMMDDTHHMMSS.
 std::string basicDate(const LocalTime& t);
 std::string basicDateTime(const LocalTime& t);
+
+// The local time of a stamp's YYYY-MM-DDTHH:MM:SS.
+LocalTime stampTime(std::string_view iso);
 
 }  // namespace fv

@@ -1,7 +1,5 @@
 #include "export/icalendar_writer.h"
 
-#include <cstdio>
-
 #include "export/record_text.h"
 #include "export/vcard_writer.h"
 
@@ -12,12 +10,10 @@ namespace {
 // earliest moment the format can stamp.
 constexpr std::string_view NO_STAMP = "19800101T000000Z";
 
-std::string_view firstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
-
-std::string escaped(std::string_view text) {
-  std::string out;
-  appendEscaped(text, out);
-  return out;
+std::string_view firstLine(std::string_view text) {
+  size_t end = 0;
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  return text.substr(0, end);
 }
 
 }  // namespace
@@ -43,7 +39,7 @@ bool IcalendarWriter::beginFile(const ExportedFile& file, std::string& reason) {
 bool IcalendarWriter::record(const ExportedRecord& r) {
   if (r.damaged) return true;
   if (r.kind == Base) {
-    entries_[r.id] = {decodeText(page_, r.body), r.stamp};
+    entries_[r.id] = {std::string(reinterpret_cast<const char*>(r.body.data()), r.body.size()), r.stamp};
   } else if (r.kind == Key) {
     takeKey(r);
   }
@@ -123,10 +119,8 @@ std::string IcalendarWriter::dateTime(const LocalTime& local) {
 // local time, converted with --tz and given as it stands without.
 std::string IcalendarWriter::dtstamp(const std::optional<IsoStamp>& stamp) {
   if (!stamp) return std::string(NO_STAMP);
-  LocalTime local;
+  LocalTime local = stampTime(stamp->text());
   LocalTime utc;
-  std::sscanf(std::string(stamp->text()).c_str(), "%d-%d-%dT%d:%d:%d", &local.year, &local.month,
-              &local.day, &local.hours, &local.minutes, &local.seconds);
   if (style_.zone == nullptr || !style_.zone->toUtc(local, utc)) return basicDateTime(local) + "Z";
   return basicDateTime(utc) + "Z";
 }
@@ -135,8 +129,12 @@ void IcalendarWriter::writeTexts(const Entry* entry, const std::optional<IsoStam
   const std::optional<IsoStamp>& stamp = entry != nullptr && entry->stamp ? entry->stamp : keyStamp;
   lines_.line("DTSTAMP", dtstamp(stamp));
   if (entry == nullptr || entry->text.empty()) return;
-  lines_.line("SUMMARY", escaped(firstLine(entry->text)));
-  lines_.line("DESCRIPTION", escaped(entry->text));
+  lines_.begin("SUMMARY");
+  lines_.text(page_, bytesOf(firstLine(entry->text)));
+  lines_.end();
+  lines_.begin("DESCRIPTION");
+  lines_.text(page_, bytesOf(entry->text));
+  lines_.end();
 }
 
 void IcalendarWriter::sayCounts() {

@@ -14,7 +14,7 @@
 // said with its offset.
 #pragma once
 
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -52,7 +52,7 @@ class IcalendarWriter final : public RecordWriter {
     std::optional<IsoStamp> stamp;
   };
   struct Entry {
-    std::string text;
+    std::string text;  // the file's bytes
     std::optional<IsoStamp> stamp;
   };
   struct Counts {
@@ -79,7 +79,7 @@ class IcalendarWriter final : public RecordWriter {
   std::string fileName_;  // of the file whose keys are held, empty for none
   std::string uidLead_;
   std::vector<HeldKey> keys_;
-  std::map<uint32_t, Entry> entries_;  // by record id
+  std::unordered_map<uint32_t, Entry> entries_;  // by record id
   Counts counts_;
   std::string scratch_;
 };
