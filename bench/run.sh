@@ -16,7 +16,10 @@
 #   4. the JSON Lines export (fvexport -q NAME > /dev/null) against the
 #      listing of every body (fvsweep NAME -s -b -c > /dev/null), on the
 #      database without a form and on the name-and-address one;
-#   5. fvmend on a large name-and-address database (a fresh copy each run)
+#   5. the vCard export against the JSON Lines export of the same
+#      name-and-address database, and the iCalendar export of a large
+#      calendar against its JSON Lines export with its keys (-i keys);
+#   6. fvmend on a large name-and-address database (a fresh copy each run)
 #      against dd if=NAME of=COPY bs=1M (COPY removed before each run).
 # Every figure is the median of the ratios of RUNS rounds, each round
 # running a tool and its reference in turn. Every copy is flushed to the disk
@@ -49,6 +52,7 @@ cd "$DATA"
 "$BUILD/fvfixture" large LARGE.FVD
 "$BUILD/fvfixture" large102 LARGE102.FVD
 head -c 1048576 LARGE.FVD >SMALL.FVD
+"$BUILD/fvfixture" largecal LARGECAL.FVD
 # 100 damaged spots, spread through the file by a fixed seed: runs of
 # zeros, random bytes and a flipped bit.
 python3 - <<'PY'
@@ -87,6 +91,9 @@ checking() { seconds "$BUILD/fvexport" --check -q "$1"; }
 salvaging() { seconds "$BUILD/fvexport" --salvage -q "$1" 2>/dev/null || true; }
 # The same records, read by the plain export from the undamaged file.
 exportingUndamaged() { seconds "$BUILD/fvexport" -q LARGE.FVD 2>/dev/null; }
+vcardExporting() { seconds "$BUILD/fvexport" -q -f vcard "$1" 2>/dev/null; }
+icsExporting() { seconds "$BUILD/fvexport" -q -f ics "$1" 2>/dev/null; }
+keysExporting() { seconds "$BUILD/fvexport" -q -i keys "$1" 2>/dev/null; }
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
 
@@ -184,6 +191,8 @@ echo "  the same on LARGE102.FVD (a form):   $(ratio exporting bodyListing LARGE
 echo "export --check / export:                 $(ratio checking exporting LARGE.FVD)   target at most 1.30"
 echo "export --salvage / export:               $(ratio salvaging exporting LARGE.FVD)   target at most 1.30"
 echo "  --salvage of 100 damaged spots:        $(ratio salvaging exportingUndamaged DAMAGED.FVD)   target at most 2.00"
+echo "export vCard / JSON Lines, LARGE102.FVD: $(ratio vcardExporting exporting LARGE102.FVD)   target at most 1.50"
+echo "export iCalendar / JSON Lines -i keys:   $(ratio icsExporting keysExporting LARGECAL.FVD)   target at most 1.50"
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else

@@ -38,7 +38,8 @@ std::vector<std::string_view> words(std::string_view text) {
 std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> out;
   while (!text.empty()) {
-    size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    size_t end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
     out.push_back(text.substr(0, end));
     if (text.substr(end).starts_with("\r\n")) ++end;
     text.remove_prefix(std::min(end + 1, text.size()));
