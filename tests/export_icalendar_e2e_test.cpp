@@ -174,6 +174,16 @@ TEST(IcalendarExport, SkippedKeysAreSaidWithTheirOffsetsAndCounted) {
   EXPECT_EQ(lines[6], "fvexport: DIARY.FVD: 6 events, 2 to-dos; 2 busy keys not exported; "
                       "1 key of no known type not exported");
   EXPECT_EQ(run.out.find("BUSY"), std::string::npos);
+  // A copy that ended early: the keys before the cut, in a whole calendar.
+  Bytes cut = diary();
+  cut.resize(cut.size() - 3);
+  folder.write("CUT.FVD", cut);
+  ToolRun damaged = exportIn(folder, {"-q", "-f", "ics", "CUT.FVD"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find("the record is cut short by the end of the file"), std::string::npos) << damaged.err;
+  EXPECT_TRUE(damaged.out.ends_with("END:VTODO\r\nEND:VCALENDAR\r\n")) << damaged.out;
+  EXPECT_EQ(damaged.out.find("DUE;VALUE=DATE:19940401"), std::string::npos);
+  EXPECT_NE(damaged.out.find("DUE;VALUE=DATE:19960229"), std::string::npos);
   // -q keeps the counts of keys left out, and only those.
   run = exportIn(folder, {"-q", "-f", "ics", "DIARY.FVD"});
   EXPECT_NE(run.err.find("fvexport: DIARY.FVD: 6 events"), std::string::npos) << run.err;
