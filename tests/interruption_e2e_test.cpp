@@ -262,7 +262,11 @@ TEST_F(Interruption, AKilledCompactionIsExportedAsTheNextRunWillLeaveIt) {
     fresh();
     RunningTool first = start({"DATA.FVD"});
     awaitFirstWrite(first);
-    killSomeTimeIn(first, rng, when);
+    // Soon after the first write, while the records are half moved.
+    auto span = std::chrono::duration_cast<std::chrono::microseconds>(medium().runTime);
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % (span.count() / 8 + 1)));
+    first.sendSignal(SIGKILL);
+    first.wait();
     if (!journalExists()) continue;
     ++pending;
     Bytes database = folder_.read("DATA.FVD");
