@@ -62,7 +62,7 @@ std::string setFormat(ExportOptions& options, std::string_view value) {
 
 std::string setOutput(ExportOptions& options, std::string_view value) {
   if (value.empty()) return "--output needs a file name";
-  options.outputPath = value;
+  options.outputPath = value == "-" ? std::string_view() : value;
   return {};
 }
 
@@ -340,8 +340,9 @@ constexpr std::string_view HELP_TEXT =
     "\n"
     "  -f, --format FORMAT    jsonl (one object per line, the default), csv,\n"
     "                         or json (one array)\n"
-    "  -o, --output FILE      write to FILE instead of standard output; it is\n"
-    "                         put in place only when the export has ended\n"
+    "  -o, --output FILE      write to FILE instead of standard output ('-');\n"
+    "                         a file is replaced only when the export has\n"
+    "                         ended, a pipe or device is written into\n"
     "  -e, --encoding NAME    how the files' text is read: cp437 (the default),\n"
     "                         cp850, latin1, or bytes (byte b is U+00bb)\n"
     "      --list-fields      list the columns of each file and export nothing\n"

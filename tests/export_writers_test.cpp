@@ -245,7 +245,7 @@ TEST(FileSink, AWriteThatPutsDownPartOfItsBytesFailsTheFinish) {
   SinkFile out;
   out.sys.failNth(FileOp::Write, 1);
   out.sys.setShortWriteBytes(5);
-  FileSink sink(*out.file);
+  FileSink sink(out.sys, *out.file, "out.json");
   sink.write("0123456789");
   EXPECT_FALSE(sink.finish());
   EXPECT_EQ(out.sys.countOf(FileOp::Write), 1);
@@ -254,7 +254,7 @@ TEST(FileSink, AWriteThatPutsDownPartOfItsBytesFailsTheFinish) {
 TEST(FileSink, AFailedWriteFailsTheFinishAndDropsTheRest) {
   SinkFile out;
   out.sys.failNth(FileOp::Write, 1);
-  FileSink sink(*out.file);
+  FileSink sink(out.sys, *out.file, "out.json");
   sink.write(std::string(OutputSink::GATHER_SIZE, 'a'));
   EXPECT_TRUE(sink.failed());
   sink.write("later");
