@@ -160,6 +160,11 @@ std::string setNoHeader(ExportOptions& options, std::string_view) {
   return {};
 }
 
+std::string setNoMeta(ExportOptions& options, std::string_view) {
+  options.meta = false;
+  return {};
+}
+
 std::string setByteOrderMark(ExportOptions& options, std::string_view) {
   options.byteOrderMark = true;
   return {};
@@ -176,6 +181,7 @@ constexpr OptionSpec OPTIONS[] = {
     {'e', "encoding", true, setEncoding, CommandAction::Export, FormatNeed::Any},
     {0, "list-fields", false, setListFields, CommandAction::Export, FormatNeed::Any},
     {'F', "fields", true, setColumns, CommandAction::Export, FormatNeed::Any},
+    {0, "no-meta", false, setNoMeta, CommandAction::Export, FormatNeed::Any},
     {'i', "include", true, setInclude, CommandAction::Export, FormatNeed::JsonLines},
     {0, "check", false, setCheck, CommandAction::Export, FormatNeed::Any},
     {0, "salvage", false, setSalvage, CommandAction::Export, FormatNeed::Any},
@@ -347,7 +353,10 @@ constexpr std::string_view HELP_TEXT =
     "                         cp850, latin1, or bytes (byte b is U+00bb)\n"
     "      --list-fields      list the columns of each file and export nothing\n"
     "  -F, --fields LIST      only these columns, in this order: names or id:N,\n"
-    "                         split at commas (\\, is a comma inside a name)\n"
+    "                         split at commas (\\, is a comma inside a name);\n"
+    "                         naming the record's own (file, ordinal, offset,\n"
+    "                         id, kind, stamp, stamp_words...) writes only those\n"
+    "      --no-meta          none of the record's own columns, the form's only\n"
     "  -i, --include KINDS    JSON Lines only: also keys, free, other and\n"
     "                         damaged records (a list split at commas), and\n"
     "                         with --salvage doubtful records and gaps\n"

@@ -42,6 +42,7 @@ struct ExportOptions {
   bool check = false;    // verify each file and export nothing
   bool salvage = false;  // find the records behind damage again
   std::vector<ColumnChoice> columns;  // empty: every column of the form
+  bool meta = true;  // the record's own columns; off with --no-meta
   IncludedRecords include;
   bool strict = false;
   bool header = true;

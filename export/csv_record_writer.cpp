@@ -5,14 +5,12 @@
 namespace fv {
 
 std::vector<std::string> CsvRecordWriter::headerFor(const ExportedFile& file) const {
-  std::vector<std::string> names{"file", "ordinal", "offset", "id", "kind", "stamp", "stamp_words"};
-  if (file.salvaged) names.push_back("found");
+  std::vector<std::string> names;
+  for (unsigned c = OwnFile; c <= OwnFound; ++c)
+    if (file.writes(static_cast<OwnColumn>(c))) names.emplace_back(OWN_COLUMNS[c]);
   for (size_t c : file.chosen) names.push_back(decodeText(page_, bytesOf(file.columns[c].name)));
-  switch (file.layout) {
-    case BodyLayout::FieldValues: names.push_back("unmatched"); break;
-    case BodyLayout::Text: names.push_back("text"); break;
-    case BodyLayout::Raw: names.push_back("hex"); break;
-  }
+  for (unsigned c = OwnUnmatched; c <= OwnHex; ++c)
+    if (file.writes(static_cast<OwnColumn>(c))) names.emplace_back(OWN_COLUMNS[c]);
   return names;
 }
 
@@ -29,23 +27,25 @@ bool CsvRecordWriter::beginFile(const ExportedFile& file, std::string& reason) {
 }
 
 bool CsvRecordWriter::record(const ExportedRecord& r) {
-  csv_.cell(file_->name);
-  csv_.cell(std::to_string(r.ordinal));
-  csv_.cell(std::to_string(r.offset));
-  csv_.cell(std::to_string(r.id));
-  csv_.cell(kindName(r.kind));
-  csv_.cell(r.stamp ? r.stamp->text() : "");
-  csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
-  if (r.salvage) csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
+  const ExportedFile& f = *file_;
+  if (f.writes(OwnFile)) csv_.cell(f.name);
+  if (f.writes(OwnOrdinal)) csv_.cell(std::to_string(r.ordinal));
+  if (f.writes(OwnOffset)) csv_.cell(std::to_string(r.offset));
+  if (f.writes(OwnId)) csv_.cell(std::to_string(r.id));
+  if (f.writes(OwnKind)) csv_.cell(kindName(r.kind));
+  if (f.writes(OwnStamp)) csv_.cell(r.stamp ? r.stamp->text() : "");
+  if (f.writes(OwnStampWords)) csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
+  if (f.writes(OwnFound) && r.salvage) csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
   writeContents(r);
   csv_.endRow();
   return !sink_.failed();
 }
 
 void CsvRecordWriter::writeContents(const ExportedRecord& r) {
+  bool contents = file_->writes(OwnUnmatched) || file_->writes(OwnText) || file_->writes(OwnHex);
   if (r.fields == nullptr) {
     for (size_t i = 0; i < file_->chosen.size(); ++i) csv_.cell("");
-    csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
+    if (contents) csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
     return;
   }
   for (size_t c : file_->chosen) {
@@ -54,6 +54,7 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
     if (cell) appendUtf8(page_, *cell, scratch_);
     csv_.cell(scratch_);
   }
+  if (!contents) return;
   std::string unmatched;
   for (const UnmatchedValue& u : r.fields->unmatched) {
     if (!unmatched.empty()) unmatched += '\n';

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/format/template_def.h"
 #include "export/iso_stamp.h"
 #include "export/pending_compaction.h"
+#include "export/record_text.h"
 
 namespace fv {
 namespace {
@@ -317,37 +319,79 @@ bool openDatabase(Walk& w) {
   return true;
 }
 
+OwnColumn contentsColumn(BodyLayout layout) {
+  switch (layout) {
+    case BodyLayout::FieldValues: return OwnUnmatched;
+    case BodyLayout::Text: return OwnText;
+    case BodyLayout::Raw: break;
+  }
+  return OwnHex;
+}
+
+// The own columns a file's records have: those of every record, "found"
+// when salvaging, and the one that holds what no column of the form does.
+unsigned ownColumnsOf(const ExportedFile& out) {
+  unsigned has = ownBit(contentsColumn(out.layout)) | (out.salvaged ? ownBit(OwnFound) : 0u);
+  for (unsigned c = OwnFile; c <= OwnStampWords; ++c) has |= ownBit(static_cast<OwnColumn>(c));
+  return has;
+}
+
+std::optional<OwnColumn> ownColumnNamed(std::string_view name, unsigned has) {
+  for (unsigned c = 0; c < std::size(OWN_COLUMNS); ++c) {
+    auto own = static_cast<OwnColumn>(c);
+    if (OWN_COLUMNS[c] == name && (has & ownBit(own)) != 0) return own;
+  }
+  return std::nullopt;
+}
+
+// By id, or by the name as the header shows it: decoded, and cleaned as
+// the names are, so that what the user copies from the header matches.
+std::optional<size_t> formColumn(const ExportedFile& out, const ColumnChoice& choice,
+                                 CodePage page) {
+  std::string name = cleanName(choice.name);
+  for (size_t i = 0; i < out.columns.size(); ++i) {
+    const Column& column = out.columns[i];
+    bool byId = choice.name.empty() && out.form->fields[column.field].id == choice.id;
+    if (byId || (!choice.name.empty() && decodeText(page, bytesOf(column.name)) == name)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string noColumn(const ExportedFile& out, const ColumnChoice& choice, CodePage page) {
+  std::string error = "no column " + (choice.name.empty() ? "id:" + std::to_string(choice.id)
+                                                          : "\"" + choice.name + "\"");
+  // A file without a form (free-form text, a calendar) has only the
+  // record's own columns to choose from.
+  if (out.columns.empty()) return error + "; this file has no form, so it has no columns to choose";
+  error += "; the columns are:";
+  for (const Column& c : out.columns) error += " \"" + decodeText(page, bytesOf(c.name)) + "\"";
+  return error;
+}
+
 }  // namespace
 
-bool chooseColumns(const std::vector<Column>& columns, const Form& form,
-                   const std::vector<ColumnChoice>& choices, std::vector<size_t>& chosen,
-                   std::string& error) {
-  chosen.clear();
-  if (choices.empty()) {
-    for (size_t i = 0; i < columns.size(); ++i) chosen.push_back(i);
+bool chooseColumns(ExportedFile& out, const ExportOptions& options, std::string& error) {
+  unsigned has = ownColumnsOf(out);
+  out.own = options.meta ? has : ownBit(contentsColumn(out.layout));
+  out.chosen.clear();
+  if (options.columns.empty()) {
+    for (size_t i = 0; i < out.columns.size(); ++i) out.chosen.push_back(i);
     return true;
   }
-  for (const ColumnChoice& choice : choices) {
-    size_t found = columns.size();
-    for (size_t i = 0; i < columns.size() && found == columns.size(); ++i) {
-      bool byId = choice.name.empty() && form.fields[columns[i].field].id == choice.id;
-      if (byId || (!choice.name.empty() && columns[i].name == choice.name)) found = i;
+  unsigned named = 0;
+  for (const ColumnChoice& choice : options.columns) {
+    if (std::optional<OwnColumn> own = ownColumnNamed(choice.name, has)) {
+      named |= ownBit(*own);
+      continue;
     }
-    if (found == columns.size()) {
-      error = "no column " + (choice.name.empty() ? "id:" + std::to_string(choice.id)
-                                                  : "\"" + choice.name + "\"");
-      // A file without a form (free-form text, a calendar) has no columns
-      // of its own to choose from; -F picks among a form's fields only.
-      if (columns.empty()) {
-        error += "; this file has no form, so it has no columns to choose";
-        return false;
-      }
-      error += "; the columns are:";
-      for (const Column& c : columns) error += " \"" + c.name + "\"";
+    std::optional<size_t> found = formColumn(out, choice, options.encoding);
+    if (!found) {
+      error = noColumn(out, choice, options.encoding);
       return false;
     }
-    chosen.push_back(found);
+    out.chosen.push_back(*found);
   }
+  if (named != 0) out.own = named;
   return true;
 }
 
@@ -374,7 +418,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   out.form = &form;
   out.columns = nameColumns(form);
   std::string reason;
-  if (!chooseColumns(out.columns, form, options.columns, out.chosen, reason) ||
+  if (!chooseColumns(out, options, reason) ||
       !writer.beginFile(out, reason)) {
     messages.fail(match.name, reason);
     return false;

@@ -74,6 +74,17 @@ TEST(ExportColumns, EachRuleInTurnNamesAField) {
        {{text(1, 1, "Name:"), input(1, 1, 7, 5), text(2, 1, "Name:"), input(2, 2, 7, 5),
          text(3, 1, "Name 2:"), input(3, 3, 9, 5)}},
        {"Name", "Name 3", "Name 2"}},
+      {"names that differ in case alone are numbered",
+       {{input(1, 1, 1, 5, "Name"), input(2, 2, 1, 5, "NAME"), input(3, 3, 1, 5, "name 2")}},
+       {"Name", "NAME 3", "name 2"}},
+      {"the record's own column names are never taken",
+       {{input(1, 1, 1, 5, "id"), input(2, 2, 1, 5, "File"), input(3, 3, 1, 5, "UNMATCHED"),
+         input(4, 4, 1, 5, "stamp_words"), input(5, 5, 1, 5, "Ordinals")}},
+       {"id 2", "File 2", "UNMATCHED 2", "stamp_words 2", "Ordinals"}},
+      {"control characters are spaces, runs of spaces one, the ends trimmed",
+       {{input(1, 1, 1, 5, " Spaced  out "), input(2, 2, 1, 5, "two\r\nlines\x7f"),
+         text(3, 1, "\tTab:\x01"), input(3, 3, 7, 5)}},
+       {"Spaced out", "two lines", "Tab"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names(c.form), c.expected) << c.what;
 }

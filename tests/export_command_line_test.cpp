@@ -90,7 +90,7 @@ TEST(ExportCommandLine, TakesOptionsInEveryUsualSpelling) {
          o.summaries = false;
        })},
       // A long option by a prefix that begins no other one.
-      {{"--form=csv", "--no", "--enc", "latin1", "A"}, expected({"A"}, [](auto& o) {
+      {{"--form=csv", "--no-h", "--enc", "latin1", "A"}, expected({"A"}, [](auto& o) {
          o.format = OutputFormat::Csv;
          o.header = false;
          o.encoding = CodePage::Latin1;
@@ -206,7 +206,7 @@ TEST(ExportCommandLine, EveryOptionTheHelpShowsIsTaken) {
       EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << word;
     }
   }
-  EXPECT_EQ(shown, 15);
+  EXPECT_EQ(shown, 16);
 }
 
 }  // namespace

@@ -229,8 +229,8 @@ TEST(ExportTool, FirstCommandLinesOfANewcomer) {
   for (const Case& c : std::vector<Case>{
            {{"notes"}, 0, "fvexport: NOTES.FVD: 1 record exported\n"},
            {{"OLD"}, 2, "fvexport: OLD: is a directory\n"},
-           {{"-F", "text", "NOTES.FVD"}, 2,
-            "fvexport: NOTES.FVD: no column \"text\"; this file has no form, so it has no "
+           {{"-F", "Person", "NOTES.FVD"}, 2,
+            "fvexport: NOTES.FVD: no column \"Person\"; this file has no form, so it has no "
             "columns to choose\n"},
            {{"--f", "csv", "BOOK.FVD"}, 2,
             "fvexport: option '--f' is ambiguous; it could be '--format' '--fields'\n"

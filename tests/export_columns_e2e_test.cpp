@@ -1,0 +1,97 @@
+// The exporter's column names as readers nobody here wrote keep them:
+// Python's csv and json, pandas and sqlite3 rename none of them, and -F
+// picks them as the header shows them, the record's own columns too.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/format/builtin_templates.h"
+#include "common/format/dos_date.h"
+#include "common/format/template_def.h"
+#include "tests/support/external_reader.h"
+#include "tests/support/fixture_writer.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace fv::test {
+namespace {
+
+// Fields named as the record's own columns, in two letter cases, with
+// blanks round them and a line break inside.
+constexpr MenuItem HELP[] = {{"", "help"}};
+constexpr FieldDesc AWKWARD_FIELDS[] = {
+    {FieldKind::Input, 1, 0, 1, 1, 10, 1, HELP, 1, nullptr, "id"},
+    {FieldKind::Input, 2, 0, 2, 1, 10, 1, HELP, 1, nullptr, "Name"},
+    {FieldKind::Input, 3, 0, 3, 1, 10, 1, HELP, 1, nullptr, "NAME"},
+    {FieldKind::Input, 4, 0, 4, 1, 10, 1, HELP, 1, nullptr, " Spaced "},
+    {FieldKind::Input, 5, 0, 5, 1, 10, 1, HELP, 1, nullptr, "two\nlines"},
+    {FieldKind::Input, 6, 0, 6, 1, 10, 1, HELP, 1, nullptr, "File"},
+};
+constexpr TemplateLayout AWKWARD_LAYOUT{{-2, UserDefinedTemplate, 0}, 6, AWKWARD_FIELDS, {}};
+constexpr TemplateWindow AWKWARD_WINDOW{{0, 5, 10}, 8, 42, {8, 42, 1, 0}};
+
+Bytes awkwardForm() {
+  Bytes values;
+  for (uint16_t id = 1; id <= 6; ++id) {
+    Bytes one = fieldValue(id, "v" + std::to_string(id));
+    values.insert(values.end(), one.begin(), one.end());
+  }
+  values.push_back(0);
+  return FixtureWriter(UserDefinedTemplate, "AWKWARD")
+      .record(Template, templateDefBytes(AWKWARD_LAYOUT, AWKWARD_WINDOW))
+      .record({Base, values, 1, packDate(1995, 2, 3), packTime(19, 30, 0)})
+      .bytes();
+}
+
+const std::string OWN = "file|ordinal|offset|id|kind|stamp|stamp_words|";
+const std::string FORM = "id 2|Name|NAME 2|Spaced|two lines|File 2";
+
+struct ColumnsTest : ::testing::Test {
+  void SetUp() override { folder.write("AWKWARD.FVD", awkwardForm()); }
+  std::string header(const std::vector<std::string>& args) {
+    std::vector<std::string> all{"-q", "-f", "csv", "-o", "out.csv", "AWKWARD.FVD"};
+    all.insert(all.end(), args.begin(), args.end());
+    ToolRun run = runTool(FVEXPORT_PATH, all, folder.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    return runIn(folder, "python3 -c 'import csv; print(\"|\".join(next(csv.reader(open("
+                         "\"out.csv\", newline=\"\")))))'");
+  }
+  TempFolder folder;
+};
+
+TEST_F(ColumnsTest, NoColumnClashesWithAnotherOrTheRecordsOwn) {
+  if (!installed("python3")) GTEST_SKIP() << "no python3";
+  EXPECT_EQ(header({}), OWN + FORM + "|unmatched\n");
+  ToolRun json = runTool(FVEXPORT_PATH, {"-q", "-o", "out.jsonl", "AWKWARD.FVD"}, folder.path());
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(runIn(folder, "python3 -c 'import json; print(\"|\".join(json.loads(open("
+                          "\"out.jsonl\").readline())[\"fields\"]))'"),
+            FORM + "\n");
+  if (installed("sqlite3")) {
+    EXPECT_EQ(runIn(folder, "sqlite3 :memory: '.import --csv out.csv t' "
+                            "'select group_concat(name, \"|\") from pragma_table_info(\"t\")'"),
+              OWN + FORM + "|unmatched\n");
+  }
+  if (runIn(folder, "python3 -c 'import pandas' 2>/dev/null && echo yes || true") == "yes\n") {
+    EXPECT_EQ(runIn(folder, "python3 -c 'import pandas; print(\"|\".join(pandas.read_csv("
+                            "\"out.csv\", dtype=str, keep_default_na=False).columns))'"),
+              OWN + FORM + "|unmatched\n");
+  }
+}
+
+TEST_F(ColumnsTest, FieldsPicksNamesAsTheHeaderShowsThemAndTheRecordsOwn) {
+  if (!installed("python3")) GTEST_SKIP() << "no python3";
+  EXPECT_EQ(header({"--no-meta", "-F", " Spaced  ,two lines,NAME 2"}),
+            "Spaced|two lines|NAME 2|unmatched\n");
+  EXPECT_EQ(header({"-F", "Name,file,stamp"}), "file|stamp|Name\n");
+  EXPECT_EQ(header({"-F", "unmatched,id 2", "--no-meta"}), "id 2|unmatched\n");
+  ToolRun none = runTool(FVEXPORT_PATH, {"-F", "found", "AWKWARD.FVD"}, folder.path());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_TRUE(none.err.starts_with("fvexport: AWKWARD.FVD: no column \"found\"; the columns are: "
+                                   "\"id 2\" \"Name\""))
+      << none.err;
+}
+
+}  // namespace
+}  // namespace fv::test
