@@ -170,6 +170,23 @@ std::string setByteOrderMark(ExportOptions& options, std::string_view) {
   return {};
 }
 
+std::string setQuoteAll(ExportOptions& options, std::string_view) {
+  options.quoteAll = true;
+  return {};
+}
+
+std::string setFormulaGuard(ExportOptions& options, std::string_view) {
+  options.formulaGuard = true;
+  return {};
+}
+
+// What a spreadsheet needs to read every value as the text it is: the
+// encoding said, every cell text, no formula run.
+std::string setExcel(ExportOptions& options, std::string_view) {
+  options.byteOrderMark = options.quoteAll = options.formulaGuard = true;
+  return {};
+}
+
 std::string setQuiet(ExportOptions& options, std::string_view) {
   options.summaries = false;
   return {};
@@ -189,6 +206,9 @@ constexpr OptionSpec OPTIONS[] = {
     {0, "no-header", false, setNoHeader, CommandAction::Export, FormatNeed::Csv},
     {'d', "delimiter", true, setDelimiter, CommandAction::Export, FormatNeed::Csv},
     {0, "bom", false, setByteOrderMark, CommandAction::Export, FormatNeed::Csv},
+    {0, "quote-all", false, setQuoteAll, CommandAction::Export, FormatNeed::Csv},
+    {0, "formula-guard", false, setFormulaGuard, CommandAction::Export, FormatNeed::Csv},
+    {0, "excel", false, setExcel, CommandAction::Export, FormatNeed::Csv},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
     {'h', "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
     {0, "version", false, nullptr, CommandAction::ShowVersion, FormatNeed::Any},
@@ -370,6 +390,10 @@ constexpr std::string_view HELP_TEXT =
     "      --no-header        CSV: no header row\n"
     "  -d, --delimiter C      CSV: cells split by C instead of a comma\n"
     "      --bom              CSV: a UTF-8 byte order mark in front\n"
+    "      --quote-all        CSV: every cell in quotes\n"
+    "      --formula-guard    CSV: a ' in front of a value that begins with\n"
+    "                         =, +, -, @, TAB or CR, so that no formula runs\n"
+    "      --excel            CSV for spreadsheets: the three above together\n"
     "  -q, --quiet            no summary line for each file\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"

@@ -48,6 +48,8 @@ struct ExportOptions {
   bool header = true;
   char delimiter = ',';
   bool byteOrderMark = false;
+  bool quoteAll = false;
+  bool formulaGuard = false;
   bool summaries = true;  // a line for each file on standard error, off with -q
   std::vector<std::string> files;  // names or patterns, in order
 };

@@ -25,7 +25,7 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
   if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
   switch (o.format) {
     case OutputFormat::Csv:
-      return std::make_unique<CsvRecordWriter>(sink, CsvStyle{o.delimiter, o.byteOrderMark},
+      return std::make_unique<CsvRecordWriter>(sink, CsvStyle{o.delimiter, o.byteOrderMark, o.quoteAll, o.formulaGuard},
                                                o.encoding, o.header);
     case OutputFormat::JsonArray:
       return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);

@@ -31,10 +31,10 @@ constexpr FieldDesc AWKWARD_FIELDS[] = {
 constexpr TemplateLayout AWKWARD_LAYOUT{{-2, UserDefinedTemplate, 0}, 6, AWKWARD_FIELDS, {}};
 constexpr TemplateWindow AWKWARD_WINDOW{{0, 5, 10}, 8, 42, {8, 42, 1, 0}};
 
-Bytes awkwardForm() {
+Bytes awkwardForm(const std::vector<std::string>& cells = {"v1", "v2", "v3", "v4", "v5", "v6"}) {
   Bytes values;
   for (uint16_t id = 1; id <= 6; ++id) {
-    Bytes one = fieldValue(id, "v" + std::to_string(id));
+    Bytes one = fieldValue(id, cells[id - 1u]);
     values.insert(values.end(), one.begin(), one.end());
   }
   values.push_back(0);
@@ -42,6 +42,10 @@ Bytes awkwardForm() {
       .record(Template, templateDefBytes(AWKWARD_LAYOUT, AWKWARD_WINDOW))
       .record({Base, values, 1, packDate(1995, 2, 3), packTime(19, 30, 0)})
       .bytes();
+}
+
+bool pandasInstalled(const TempFolder& folder) {
+  return runIn(folder, "python3 -c 'import pandas' 2>/dev/null && echo yes || true") == "yes\n";
 }
 
 const std::string OWN = "file|ordinal|offset|id|kind|stamp|stamp_words|";
@@ -73,7 +77,7 @@ TEST_F(ColumnsTest, NoColumnClashesWithAnotherOrTheRecordsOwn) {
                             "'select group_concat(name, \"|\") from pragma_table_info(\"t\")'"),
               OWN + FORM + "|unmatched\n");
   }
-  if (runIn(folder, "python3 -c 'import pandas' 2>/dev/null && echo yes || true") == "yes\n") {
+  if (pandasInstalled(folder)) {
     EXPECT_EQ(runIn(folder, "python3 -c 'import pandas; print(\"|\".join(pandas.read_csv("
                             "\"out.csv\", dtype=str, keep_default_na=False).columns))'"),
               OWN + FORM + "|unmatched\n");
@@ -91,6 +95,34 @@ TEST_F(ColumnsTest, FieldsPicksNamesAsTheHeaderShowsThemAndTheRecordsOwn) {
   EXPECT_TRUE(none.err.starts_with("fvexport: AWKWARD.FVD: no column \"found\"; the columns are: "
                                    "\"id 2\" \"Name\""))
       << none.err;
+}
+
+// --excel: the byte order mark, every cell quoted, formulas guarded; what
+// Python's csv (utf-8-sig) and pandas (every column text, no NA) read is
+// each value as it was, a guarded one behind its "'".
+TEST(ExcelCsv, ReadersGetTheTextAndNoFormula) {
+  if (!installed("python3")) GTEST_SKIP() << "no python3";
+  TempFolder folder;
+  folder.write("VALUES.FVD", awkwardForm({"=1+1", "-2", "0221", "NA", "1/2", "@x\r\ny"}));
+  ToolRun run = runTool(FVEXPORT_PATH, {"-q", "-f", "csv", "--excel", "--no-meta", "-F",
+                                        "id 2,Name,NAME 2,Spaced,two lines,File 2", "-o",
+                                        "out.csv", "VALUES.FVD"},
+                        folder.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<uint8_t> bytes = folder.read("out.csv");
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "\xEF\xBB\xBF\"");
+  const std::string expected = "'=1+1|'-2|0221|NA|1/2|'@x\r\ny||\n";  // unmatched: empty
+  EXPECT_EQ(runIn(folder, "python3 -c 'import csv,sys; rows = list(csv.reader(open(\"out.csv\", "
+                          "encoding=\"utf-8-sig\", newline=\"\"))); "
+                          "sys.stdout.write(\"|\".join(rows[1]) + \"|\\n\")'"),
+            expected);
+  if (pandasInstalled(folder)) {
+    EXPECT_EQ(runIn(folder, "python3 -c 'import pandas,sys; f = pandas.read_csv(\"out.csv\", "
+                            "dtype=str, keep_default_na=False, encoding=\"utf-8-sig\"); "
+                            "sys.stdout.write(\"|\".join(f.iloc[0]) + \"|\\n\")'"),
+              expected);
+  }
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ TEST(ExportTool, FirstCommandLinesOfANewcomer) {
             "fvexport: NOTES.FVD: no column \"Person\"; this file has no form, so it has no "
             "columns to choose\n"},
            {{"--f", "csv", "BOOK.FVD"}, 2,
-            "fvexport: option '--f' is ambiguous; it could be '--format' '--fields'\n"
+            "fvexport: option '--f' is ambiguous; it could be '--format' '--fields' "
+            "'--formula-guard'\n"
             "Try 'fvexport --help' for more information.\n"},
            {{}, 2, "fvexport: no input file\nTry 'fvexport --help' for more information.\n"},
        }) {
