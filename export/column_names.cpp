@@ -4,6 +4,8 @@
 #include <optional>
 #include <set>
 
+#include "export/field_binding.h"
+
 namespace fv {
 namespace {
 
@@ -120,6 +122,15 @@ std::string folded(std::string_view name) {
   return fold;
 }
 
+// name, or name with the first number from `from` on that makes it one
+// that no name taken has; taken then has it too.
+std::string unusedName(const std::string& name, int from, std::set<std::string>& taken) {
+  std::string candidate = from < 2 ? name : name + " " + std::to_string(from);
+  for (int n = std::max(from, 2); !taken.insert(folded(candidate)).second; ++n)
+    candidate = name + " " + std::to_string(n);
+  return candidate;
+}
+
 void numberDuplicates(std::vector<Column>& columns) {
   std::set<std::string> taken(std::begin(OWN_COLUMNS), std::end(OWN_COLUMNS));
   // The first column of each name keeps it, before any other is numbered.
@@ -127,14 +138,8 @@ void numberDuplicates(std::vector<Column>& columns) {
   for (const Column& c : columns) keeps.push_back(taken.insert(folded(c.name)).second);
   for (size_t i = 0; i < columns.size(); ++i) {
     if (keeps[i]) continue;
-    Column& c = columns[i];
     // A numbered name that another column has already is passed over.
-    std::string numbered;
-    int n = 2;
-    do numbered = c.name + " " + std::to_string(n++);
-    while (taken.count(folded(numbered)) != 0);
-    taken.insert(folded(numbered));
-    c.name = numbered;
+    columns[i].name = unusedName(columns[i].name, 2, taken);
   }
 }
 
@@ -153,6 +158,13 @@ std::vector<Column> nameColumns(const Form& form) {
   }
   numberDuplicates(columns);
   return columns;
+}
+
+void nameStrays(const std::vector<Column>& columns, std::vector<StrayColumn>& strays) {
+  std::set<std::string> taken(std::begin(OWN_COLUMNS), std::end(OWN_COLUMNS));
+  for (const Column& c : columns) taken.insert(folded(c.name));
+  for (StrayColumn& s : strays)
+    s.name = unusedName("field " + std::to_string(s.fieldNumber), s.occurrence, taken);
 }
 
 std::string cleanName(std::string_view name) {

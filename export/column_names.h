@@ -51,6 +51,13 @@ std::vector<Column> nameColumns(const Form& form);
 
 const char* nameSourceText(NameSource source);
 
+struct StrayColumn;
+
+// Names the columns of values that no field takes: "field N", and "field
+// N 2" for a record's second such value of N, numbered on where a name is
+// taken, letter case aside, by a column, a stray or the record's own.
+void nameStrays(const std::vector<Column>& columns, std::vector<StrayColumn>& strays);
+
 // A name as a column shows it: control characters made spaces, runs of
 // spaces made one, trimmed.
 std::string cleanName(std::string_view name);

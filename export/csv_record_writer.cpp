@@ -3,14 +3,22 @@
 #include "export/record_text.h"
 
 namespace fv {
+namespace {
+
+// Field numbers are 11 bits.
+constexpr size_t FIELD_NUMBERS = 2048;
+
+}  // namespace
 
 std::vector<std::string> CsvRecordWriter::headerFor(const ExportedFile& file) const {
   std::vector<std::string> names;
   for (unsigned c = OwnFile; c <= OwnFound; ++c)
     if (file.writes(static_cast<OwnColumn>(c))) names.emplace_back(OWN_COLUMNS[c]);
   for (size_t c : file.chosen) names.push_back(decodeText(page_, bytesOf(file.columns[c].name)));
-  for (unsigned c = OwnUnmatched; c <= OwnHex; ++c)
-    if (file.writes(static_cast<OwnColumn>(c))) names.emplace_back(OWN_COLUMNS[c]);
+  if (file.writes(OwnUnmatched))
+    for (const StrayColumn& stray : file.strays) names.push_back(stray.name);
+  if (file.writes(OwnText)) names.emplace_back(OWN_COLUMNS[OwnText]);
+  if (file.writes(OwnHex)) names.emplace_back(OWN_COLUMNS[OwnHex]);
   return names;
 }
 
@@ -23,6 +31,10 @@ bool CsvRecordWriter::beginFile(const ExportedFile& file, std::string& reason) {
   if (file_ == nullptr && header_) csv_.row(names);
   columns_ = std::move(names);
   file_ = &file;
+  strayStart_.assign(FIELD_NUMBERS, -1);
+  for (size_t i = file.strays.size(); i-- > 0;)
+    strayStart_[file.strays[i].fieldNumber] = static_cast<int32_t>(i);
+  strayCells_.assign(file.strays.size(), std::nullopt);
   return true;
 }
 
@@ -54,13 +66,27 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
     if (cell) appendUtf8(page_, *cell, scratch_);
     csv_.cell(scratch_);
   }
-  if (!contents) return;
-  std::string unmatched;
-  for (const UnmatchedValue& u : r.fields->unmatched) {
-    if (!unmatched.empty()) unmatched += '\n';
-    unmatched += std::to_string(u.fieldNumber) + "=" + decodeText(page_, u.value);
+  if (contents) writeStrays(*r.fields);
+}
+
+// The k-th value of number N that no field took goes to the k-th column of
+// N; the first pass gave every record's values a column.
+void CsvRecordWriter::writeStrays(const BoundRecord& fields) {
+  for (const UnmatchedValue& u : fields.unmatched) {
+    int32_t start = strayStart_[u.fieldNumber];
+    for (size_t i = start < 0 ? strayCells_.size() : static_cast<size_t>(start);
+         i < strayCells_.size() && file_->strays[i].fieldNumber == u.fieldNumber; ++i) {
+      if (strayCells_[i]) continue;
+      strayCells_[i] = u.value;
+      break;
+    }
   }
-  csv_.cell(unmatched);
+  for (std::optional<std::span<const uint8_t>>& cell : strayCells_) {
+    scratch_.clear();
+    if (cell) appendUtf8(page_, *cell, scratch_);
+    csv_.cell(scratch_);
+    cell.reset();
+  }
 }
 
 }  // namespace fv

@@ -30,6 +30,8 @@ struct Walk {
   int64_t length = 0;
   FileHeader fileHeader;
   std::vector<uint8_t> body;
+  // CSV: the field numbers of the data records, counted on the first pass.
+  FieldNumberTally* tally = nullptr;
 };
 
 // The body of the record at the cursor, from memory or read into the
@@ -49,19 +51,26 @@ std::vector<uint32_t> scannedTemplateOffsets(Walk& w) {
     const ScannedRecord& r = scanner.record();
     if (step == ScanStep::Record && r.sure && !r.repaired() && r.header.kind == Template)
       offsets.push_back(r.position);
+    if (step == ScanStep::Record && r.header.kind == Base && w.tally != nullptr) w.tally->add(r.body);
   }
   return offsets;
 }
 
-// Only the headers count here. A salvage of a stream that does not end
-// cleanly looks for them behind the damage too.
+// Only the headers count here, and for CSV the field numbers of the data
+// records. A salvage of a stream that does not end cleanly looks for them
+// behind the damage too.
 std::vector<uint32_t> templateOffsets(Walk& w) {
   std::vector<uint32_t> offsets;
   RecordCursor cursor(w.file, w.length);
   StreamStep step = StreamStep::Record;
-  while ((step = cursor.next()) == StreamStep::Record)
+  while ((step = cursor.next()) == StreamStep::Record) {
     if (cursor.header().kind == Template) offsets.push_back(cursor.position());
-  if (w.options.salvage && step != StreamStep::End) return scannedTemplateOffsets(w);
+    if (cursor.header().kind == Base && w.tally != nullptr) w.tally->add(bodyOf(w, cursor));
+  }
+  if (w.options.salvage && step != StreamStep::End) {
+    if (w.tally != nullptr) *w.tally = FieldNumberTally();
+    return scannedTemplateOffsets(w);
+  }
   return offsets;
 }
 
@@ -120,7 +129,11 @@ Form findForm(Walk& w) {
     case NameAndAddress: return formFromLayout(addressTemplate.layout);
     case PhoneMessage: return formFromLayout(messagesTemplate.layout);
     default:
-      w.messages.warn(w.match.name, "no template with fields; every value goes to \"unmatched\"");
+      w.messages.warn(w.match.name, w.options.format == OutputFormat::Csv
+                                        ? "no template with fields; every value goes to a "
+                                          "\"field N\" column"
+                                        : "no template with fields; every value goes to "
+                                          "\"unmatched\"");
       return {};
   }
 }
@@ -291,10 +304,13 @@ void saySalvage(Walk& w, const Counts& c) {
 
 void sayCounts(Walk& w, const Counts& c) {
   bool one = c.unmatched == 1;
+  std::string_view where = w.options.format == OutputFormat::Csv ? "the \"field N\" columns"
+                                                                 : "\"unmatched\"";
   if (c.unmatched > 0)
     w.messages.warn(w.match.name, counted(c.unmatched, "value") +
-                                      (one ? " has no field of the form; it is under \"unmatched\""
-                                           : " have no field of the form; they are under \"unmatched\""));
+                                      (one ? " has no field of the form; it is under "
+                                           : " have no field of the form; they are under ") +
+                                      std::string(where));
   one = c.badStamps == 1;
   if (c.badStamps > 0)
     w.messages.warn(w.match.name, counted(c.badStamps, "record") +
@@ -414,9 +430,14 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   out.dbType = w.fileHeader.dbType();
   out.layout = dataBodyLayout(out.dbType);
   out.salvaged = options.salvage;
+  FieldNumberTally tally;
+  bool strays = out.layout == BodyLayout::FieldValues && options.format == OutputFormat::Csv &&
+                !options.listFields;
+  if (strays) w.tally = &tally;
   Form form = out.layout == BodyLayout::FieldValues ? findForm(w) : Form{};
   out.form = &form;
   out.columns = nameColumns(form);
+  if (strays) out.strays = tally.strays(form, out.columns);
   std::string reason;
   if (!chooseColumns(out, options, reason) ||
       !writer.beginFile(out, reason)) {

@@ -44,6 +44,35 @@ Bytes awkwardForm(const std::vector<std::string>& cells = {"v1", "v2", "v3", "v4
       .bytes();
 }
 
+// A database without a usable form: each value in a column of its field
+// number, however many lines and '=' it holds, a second one of a number in
+// a record in a column of its own.
+TEST(StrayColumns, EveryValueWithoutAFieldGetsACellOfItsOwn) {
+  if (!installed("python3")) GTEST_SKIP() << "no python3";
+  TempFolder folder;
+  Bytes first = concat({fieldValue(40, "stray"), fieldValue(41, "x\ny=z\n0=zero"),
+                        fieldValue(0, "zero"), fieldValue(40, "again"), Bytes{0}});
+  Bytes second = concat({fieldValue(41, "only"), Bytes{0}});
+  folder.write("NOFORM.FVD", FixtureWriter(UserDefinedTemplate, "NOFORM")
+                                 .record({Base, first, 1, packDate(1995, 2, 3), 0})
+                                 .record({Base, second, 2, packDate(1995, 2, 3), 0})
+                                 .bytes());
+  ToolRun run = runTool(FVEXPORT_PATH, {"-f", "csv", "--no-meta", "-o", "out.csv", "NOFORM.FVD"},
+                        folder.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "fvexport: NOFORM.FVD: no template with fields; every value goes to a \"field N\" "
+            "column\n"
+            "fvexport: NOFORM.FVD: 5 values have no field of the form; they are under the "
+            "\"field N\" columns\n"
+            "fvexport: NOFORM.FVD: 2 records exported\n");
+  EXPECT_EQ(runIn(folder, "python3 -c 'import csv; [print(repr(r)) for r in csv.reader(open("
+                          "\"out.csv\", newline=\"\"))]'"),
+            "['field 0', 'field 40', 'field 40 2', 'field 41']\n"
+            "['zero', 'stray', 'again', 'x\\ny=z\\n0=zero']\n"
+            "['', '', '', 'only']\n");
+}
+
 bool pandasInstalled(const TempFolder& folder) {
   return runIn(folder, "python3 -c 'import pandas' 2>/dev/null && echo yes || true") == "yes\n";
 }
@@ -66,7 +95,7 @@ struct ColumnsTest : ::testing::Test {
 
 TEST_F(ColumnsTest, NoColumnClashesWithAnotherOrTheRecordsOwn) {
   if (!installed("python3")) GTEST_SKIP() << "no python3";
-  EXPECT_EQ(header({}), OWN + FORM + "|unmatched\n");
+  EXPECT_EQ(header({}), OWN + FORM + "\n");
   ToolRun json = runTool(FVEXPORT_PATH, {"-q", "-o", "out.jsonl", "AWKWARD.FVD"}, folder.path());
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(runIn(folder, "python3 -c 'import json; print(\"|\".join(json.loads(open("
@@ -75,21 +104,21 @@ TEST_F(ColumnsTest, NoColumnClashesWithAnotherOrTheRecordsOwn) {
   if (installed("sqlite3")) {
     EXPECT_EQ(runIn(folder, "sqlite3 :memory: '.import --csv out.csv t' "
                             "'select group_concat(name, \"|\") from pragma_table_info(\"t\")'"),
-              OWN + FORM + "|unmatched\n");
+              OWN + FORM + "\n");
   }
   if (pandasInstalled(folder)) {
     EXPECT_EQ(runIn(folder, "python3 -c 'import pandas; print(\"|\".join(pandas.read_csv("
                             "\"out.csv\", dtype=str, keep_default_na=False).columns))'"),
-              OWN + FORM + "|unmatched\n");
+              OWN + FORM + "\n");
   }
 }
 
 TEST_F(ColumnsTest, FieldsPicksNamesAsTheHeaderShowsThemAndTheRecordsOwn) {
   if (!installed("python3")) GTEST_SKIP() << "no python3";
   EXPECT_EQ(header({"--no-meta", "-F", " Spaced  ,two lines,NAME 2"}),
-            "Spaced|two lines|NAME 2|unmatched\n");
+            "Spaced|two lines|NAME 2\n");
   EXPECT_EQ(header({"-F", "Name,file,stamp"}), "file|stamp|Name\n");
-  EXPECT_EQ(header({"-F", "unmatched,id 2", "--no-meta"}), "id 2|unmatched\n");
+  EXPECT_EQ(header({"-F", "unmatched,id 2", "--no-meta"}), "id 2\n");
   ToolRun none = runTool(FVEXPORT_PATH, {"-F", "found", "AWKWARD.FVD"}, folder.path());
   EXPECT_EQ(none.status, 2);
   EXPECT_TRUE(none.err.starts_with("fvexport: AWKWARD.FVD: no column \"found\"; the columns are: "
@@ -112,7 +141,7 @@ TEST(ExcelCsv, ReadersGetTheTextAndNoFormula) {
   std::vector<uint8_t> bytes = folder.read("out.csv");
   ASSERT_GE(bytes.size(), 4u);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "\xEF\xBB\xBF\"");
-  const std::string expected = "'=1+1|'-2|0221|NA|1/2|'@x\r\ny||\n";  // unmatched: empty
+  const std::string expected = "'=1+1|'-2|0221|NA|1/2|'@x\r\ny|\n";
   EXPECT_EQ(runIn(folder, "python3 -c 'import csv,sys; rows = list(csv.reader(open(\"out.csv\", "
                           "encoding=\"utf-8-sig\", newline=\"\"))); "
                           "sys.stdout.write(\"|\".join(rows[1]) + \"|\\n\")'"),

@@ -137,6 +137,25 @@ TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
   EXPECT_FALSE(damaged.cells[1].has_value());
 }
 
+// A value no field takes: in a column of its number, as many to a number
+// as one record holds beyond the form's fields of that id, under names no
+// other column has.
+TEST(ExportColumns, StrayValuesGetColumnsNamedByTheirNumber) {
+  Form form{{input(1, 1, 1, 5, "A"), input(40, 2, 1, 5), input(3, 3, 1, 5, "field 7")}};
+  std::vector<Column> columns = nameColumns(form);
+  ASSERT_EQ(columns[1].name, "field 40");
+  FieldNumberTally tally;
+  tally.add(concat({fieldValue(1, "a"), fieldValue(40, "b"), fieldValue(40, "c"),
+                    fieldValue(40, "d"), fieldValue(7, "e"), Bytes{0}}));
+  tally.add(concat({fieldValue(1, "a"), fieldValue(1, "b"), Bytes{0}}));
+  std::vector<std::string> strays;
+  for (const StrayColumn& s : tally.strays(form, columns))
+    strays.push_back(std::to_string(s.fieldNumber) + "#" + std::to_string(s.occurrence) + " " +
+                     s.name);
+  EXPECT_EQ(strays, (std::vector<std::string>{"1#1 field 1", "7#1 field 7 2", "40#1 field 40 2",
+                                              "40#2 field 40 3"}));
+}
+
 TEST(ExportColumns, StampsAreFullIsoTimesOrNone) {
   struct Case {
     DosDate date;

@@ -118,10 +118,10 @@ import csv
 with open("book.csv", newline="", encoding="utf-8") as f:
     rows = list(csv.DictReader(f))
 for row in rows:
-    print(repr((row["ordinal"], row["Person"], row["Area Code"], row["Comments"], row["unmatched"])))
+    print(repr((row["ordinal"], row["Person"], row["Area Code"], row["Comments"], row["field 40"])))
 )"));
   EXPECT_EQ(runIn(folder, "python3 cells.py"),
-            "('1', 'Ann Smith', '0221', 'line one\\r\\nline two', '40=stray')\n"
+            "('1', 'Ann Smith', '0221', 'line one\\r\\nline two', 'stray')\n"
             "('4', 'Bob \"B\" Jones, Jr.', '', '', '')\n");
   EXPECT_EQ(runIn(folder, "sqlite3 :memory: '.import --csv book.csv t' "
                           "'select \"Area Code\", length(Comments) from t order by ordinal'"),
@@ -255,8 +255,8 @@ TEST(ExportTool, ChosenColumnsAndTheFieldList) {
   ToolRun chosen = exportIn(folder, {"-q", "-f", "csv", "-F", "id:8,Person", "BOOK.FVD"});
   EXPECT_EQ(chosen.status, 0);
   EXPECT_TRUE(chosen.out.starts_with(
-      "file,ordinal,offset,id,kind,stamp,stamp_words,Area Code,Person,unmatched\r\n"
-      "BOOK.FVD,1,48,1,data,1994-05-01T12:00:00,,0221,Ann Smith,40=stray\r\n"))
+      "file,ordinal,offset,id,kind,stamp,stamp_words,Area Code,Person,field 40\r\n"
+      "BOOK.FVD,1,48,1,data,1994-05-01T12:00:00,,0221,Ann Smith,stray\r\n"))
       << chosen.out;
   ToolRun list = exportIn(folder, {"--list-fields", "BOOK.FVD"});
   EXPECT_EQ(list.status, 0);
