@@ -22,7 +22,9 @@ constexpr uint8_t NORMAL_FILES = 0;
 constexpr std::string_view DEFAULT_EXTENSION = ".FVD";
 
 std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink) {
-  if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
+  if (o.listFields)
+    return std::make_unique<FieldListWriter>(sink, o.encoding,
+                                             o.formatGiven && o.format == OutputFormat::JsonLines);
   switch (o.format) {
     case OutputFormat::Csv:
       return std::make_unique<CsvRecordWriter>(sink, CsvStyle{o.delimiter, o.byteOrderMark, o.quoteAll, o.formulaGuard},

@@ -426,7 +426,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   Walk w{sys, *source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
   if (!openDatabase(w)) return false;
   ExportedFile out;
-  out.name = match.name;
+  out.name = utf8FileName(options.encoding, match.name);
   out.dbType = w.fileHeader.dbType();
   out.layout = dataBodyLayout(out.dbType);
   out.salvaged = options.salvage;

@@ -63,6 +63,21 @@ void JsonRecordWriter::writeOwn(JsonWriter& json, const ExportedRecord& r) {
   }
 }
 
+// A date the calendar does not have is null, its bytes beside it; a key
+// of no known type has no date at all, the key's text shows its bytes.
+void JsonRecordWriter::writeCalendarDate(JsonWriter& json, const CalendarKey& key) {
+  json.key("date");
+  std::optional<std::string> date = calendarKeyDate(key);
+  if (date) {
+    json.string(*date);
+    return;
+  }
+  json.null();
+  if (key.type != Slot && key.type != Todo && key.type != Busy) return;
+  json.key("date_bytes");
+  json.string(calendarKeyDateBytes(key));
+}
+
 void JsonRecordWriter::writeSalvage(JsonWriter& json, const ExportedRecord::Salvage& s) {
   json.key("found");
   json.string(s.found == FoundBy::Walk ? "walk" : "scan");
@@ -109,8 +124,7 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
     json.beginObject();
     json.key("type");
     json.string(calendarKeyTypeName(r.calendarKey->type));
-    json.key("date");
-    json.string(calendarKeyDate(*r.calendarKey));
+    writeCalendarDate(json, *r.calendarKey);
     if (r.calendarKey->type == Slot) {
       json.key("hour");
       json.number(r.calendarKey->hour);

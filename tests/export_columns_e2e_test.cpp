@@ -3,6 +3,7 @@
 // picks them as the header shows them, the record's own columns too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 // Fields named as the record's own columns, in two letter cases, with
 // blanks round them and a line break inside.
 constexpr MenuItem HELP[] = {{"", "help"}};
+constexpr MenuItem CHOICES[] = {{"a\tb", "help"}, {"c\\d\ne", "help"}};
 constexpr FieldDesc AWKWARD_FIELDS[] = {
     {FieldKind::Input, 1, 0, 1, 1, 10, 1, HELP, 1, nullptr, "id"},
     {FieldKind::Input, 2, 0, 2, 1, 10, 1, HELP, 1, nullptr, "Name"},
@@ -27,13 +29,14 @@ constexpr FieldDesc AWKWARD_FIELDS[] = {
     {FieldKind::Input, 4, 0, 4, 1, 10, 1, HELP, 1, nullptr, " Spaced "},
     {FieldKind::Input, 5, 0, 5, 1, 10, 1, HELP, 1, nullptr, "two\nlines"},
     {FieldKind::Input, 6, 0, 6, 1, 10, 1, HELP, 1, nullptr, "File"},
+    {FieldKind::Select, 7, 0, 7, 1, 1, 1, CHOICES, 2, nullptr, nullptr},
 };
-constexpr TemplateLayout AWKWARD_LAYOUT{{-2, UserDefinedTemplate, 0}, 6, AWKWARD_FIELDS, {}};
+constexpr TemplateLayout AWKWARD_LAYOUT{{-2, UserDefinedTemplate, 0}, 7, AWKWARD_FIELDS, {}};
 constexpr TemplateWindow AWKWARD_WINDOW{{0, 5, 10}, 8, 42, {8, 42, 1, 0}};
 
-Bytes awkwardForm(const std::vector<std::string>& cells = {"v1", "v2", "v3", "v4", "v5", "v6"}) {
+Bytes awkwardForm(const std::vector<std::string>& cells = {"v1", "v2", "v3", "v4", "v5", "v6", "v7"}) {
   Bytes values;
-  for (uint16_t id = 1; id <= 6; ++id) {
+  for (uint16_t id = 1; id <= cells.size(); ++id) {
     Bytes one = fieldValue(id, cells[id - 1u]);
     values.insert(values.end(), one.begin(), one.end());
   }
@@ -78,7 +81,7 @@ bool pandasInstalled(const TempFolder& folder) {
 }
 
 const std::string OWN = "file|ordinal|offset|id|kind|stamp|stamp_words|";
-const std::string FORM = "id 2|Name|NAME 2|Spaced|two lines|File 2";
+const std::string FORM = "id 2|Name|NAME 2|Spaced|two lines|File 2|a b/c\\d e";
 
 struct ColumnsTest : ::testing::Test {
   void SetUp() override { folder.write("AWKWARD.FVD", awkwardForm()); }
@@ -152,6 +155,24 @@ TEST(ExcelCsv, ReadersGetTheTextAndNoFormula) {
                             "sys.stdout.write(\"|\".join(f.iloc[0]) + \"|\\n\")'"),
               expected);
   }
+}
+
+// One line for each column, tabs and line breaks inside a cell escaped;
+// with -f jsonl one object, which Python's json reads back as it was.
+TEST_F(ColumnsTest, TheFieldListHasALineForEachColumn) {
+  if (!installed("python3")) GTEST_SKIP() << "no python3";
+  ToolRun text = runTool(FVEXPORT_PATH, {"--list-fields", "AWKWARD.FVD"}, folder.path());
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\n'), 8);
+  EXPECT_NE(text.out.find("\tchoice\ta\\tb/c\\\\d\\ne\n"), std::string::npos) << text.out;
+  ToolRun json = runTool(FVEXPORT_PATH, {"--list-fields", "-f", "jsonl", "-o", "fields.jsonl",
+                                         "AWKWARD.FVD"},
+                         folder.path());
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(runIn(folder, "python3 -c 'import json; [print(repr((f[\"column\"], f[\"choices\"]))) "
+                          "for f in map(json.loads, open(\"fields.jsonl\"))]' | tail -2"),
+            "('File 2', '')\n('a b/c\\\\d e', 'a\\tb/c\\\\d\\ne')\n");
 }
 
 }  // namespace

@@ -136,12 +136,18 @@ TEST(ExportTool, CodePageTextAndCalendarKeysComeOutDecoded) {
   folder.write("CAL.FVD", FixtureWriter(Calendar)
                               .record(Key, {1, 0, 44, 3, 15, 0, 9, 30, 'a'}, 1)
                               .record(Base, textBytes("Dentist"), 1)
+                              .record(Key, {2, 0, 14, 13, 40}, 2)
+                              .record(Key, {3, 0, 45, 2, 29, 0, 0x0F, 0x00}, 3)
+                              .record(Key, {9, 0, 44, 3, 15}, 4)
                               .bytes());
   ASSERT_EQ(exportIn(folder, {"-q", "-o", "notes.jsonl", "NOTES.FVD"}).status, 0);
   EXPECT_EQ(runIn(folder, "jq -r .text notes.jsonl"), "\u00b6\u00a7\u00fcA\n");
   ASSERT_EQ(exportIn(folder, {"-q", "-i", "keys", "-o", "cal.jsonl", "CAL.FVD"}).status, 0);
   EXPECT_EQ(runIn(folder, "jq -c 'select(.kind == \"key\") | .calendar' cal.jsonl"),
-            "{\"type\":\"slot\",\"date\":\"2024-03-15\",\"hour\":9,\"minute\":30,\"suffix\":\"a\"}\n");
+            "{\"type\":\"slot\",\"date\":\"2024-03-15\",\"hour\":9,\"minute\":30,\"suffix\":\"a\"}\n"
+            "{\"type\":\"todo\",\"date\":null,\"date_bytes\":\"0e0d28\"}\n"
+            "{\"type\":\"busy\",\"date\":null,\"date_bytes\":\"2d021d\",\"busy\":\"000f\"}\n"
+            "{\"type\":\"unknown\",\"date\":null}\n");
 }
 
 TEST(ExportTool, DamageIsSaidWithItsOffsetAndStrictLeavesNoFile) {
