@@ -204,7 +204,7 @@ void sayEnd(Walk& w, const RecordCursor& cursor, StreamStep step) {
     case StreamStep::ReadFailed:
       w.messages.damage(w.match.name, cursor.position(),
                         std::string(step == StreamStep::SeekFailed ? "seek" : "read") +
-                            " failed - error code " + std::to_string(w.file.lastError()) +
+                            " failed: " + w.sys.errorText(w.file.lastError()) +
                             "; the rest of the file is not exported");
       return;
     default: return;
@@ -273,7 +273,7 @@ bool salvageRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Coun
       case ScanStep::End: return true;
       case ScanStep::ReadFailed:
         w.messages.damage(w.match.name, 0,
-                          "read failed - error code " + std::to_string(w.file.lastError()) +
+                          "read failed: " + w.sys.errorText(w.file.lastError()) +
                               "; the rest of the file is not exported");
         return true;
       case ScanStep::Gap:

@@ -14,7 +14,7 @@ File* refuse(Messages& messages, const MatchInfo& match, const std::string& text
   return nullptr;
 }
 
-File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messages,
+File* throughCheckpoint(Platform& sys, File& database, const MatchInfo& match, Messages& messages,
                         PendingCompaction& pending, const std::string& journal) {
   Checkpoint checkpoint;
   switch (readNewestCheckpoint(*pending.journal, checkpoint)) {
@@ -37,7 +37,7 @@ File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messag
     case CheckpointFit::Fits: break;
     case CheckpointFit::ReadFailed:
       return refuse(messages, match,
-                    "reading it failed - error code " + std::to_string(database.lastError()));
+                    "reading it failed: " + sys.errorText(database.lastError()));
     case CheckpointFit::Foreign:
       return refuse(messages, match,
                     "the journal " + journal +
@@ -59,7 +59,7 @@ File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
   OpenError error = OpenError::None;
   pending.journal = sys.openOwnFile(path, OpenMode::ReadOnly, error);
   switch (error) {
-    case OpenError::None: return throughCheckpoint(database, match, messages, pending, journal);
+    case OpenError::None: return throughCheckpoint(sys, database, match, messages, pending, journal);
     case OpenError::Missing: return &database;
     case OpenError::NotOwn:
       return refuse(messages, match,
