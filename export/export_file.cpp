@@ -43,37 +43,6 @@ std::span<const uint8_t> bodyOf(Walk& w, RecordCursor& cursor) {
   return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
 }
 
-// The sure templates the scan finds, also behind damage.
-std::vector<uint32_t> scannedTemplateOffsets(Walk& w) {
-  std::vector<uint32_t> offsets;
-  RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
-  for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
-    const ScannedRecord& r = scanner.record();
-    if (step == ScanStep::Record && r.sure && !r.repaired() && r.header.kind == Template)
-      offsets.push_back(r.position);
-    if (step == ScanStep::Record && r.header.kind == Base && w.tally != nullptr) w.tally->add(r.body);
-  }
-  return offsets;
-}
-
-// Only the headers count here, and for CSV the field numbers of the data
-// records. A salvage of a stream that does not end cleanly looks for them
-// behind the damage too.
-std::vector<uint32_t> templateOffsets(Walk& w) {
-  std::vector<uint32_t> offsets;
-  RecordCursor cursor(w.file, w.length);
-  StreamStep step = StreamStep::Record;
-  while ((step = cursor.next()) == StreamStep::Record) {
-    if (cursor.header().kind == Template) offsets.push_back(cursor.position());
-    if (cursor.header().kind == Base && w.tally != nullptr) w.tally->add(bodyOf(w, cursor));
-  }
-  if (w.options.salvage && step != StreamStep::End) {
-    if (w.tally != nullptr) *w.tally = FieldNumberTally();
-    return scannedTemplateOffsets(w);
-  }
-  return offsets;
-}
-
 // Blocks for the built-in definitions, to compare a file's template with.
 class VectorAllocator final : public BlockAllocator {
  public:
@@ -98,33 +67,78 @@ const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
   return nullptr;
 }
 
-// The form of the Template record at offset, when it parses and has a
-// field that holds data.
-std::optional<Form> templateAt(Walk& w, uint32_t offset) {
-  RecordCursor cursor(w.file, w.length, offset);
-  if (cursor.next() != StreamStep::Record) return std::nullopt;
-  std::span<const uint8_t> body = bodyOf(w, cursor);
+// The form a Template record's body defines, when it parses and has a
+// field that holds data; damaged set when it does not parse.
+std::optional<Form> formOfTemplate(Walk& w, std::span<const uint8_t> body, bool& damaged) {
+  damaged = false;
   if (const BuiltinTemplate* builtin = builtinWritten(body)) return formFromLayout(builtin->layout);
   ParsedTemplate parsed;
   ParseResult result = parseTemplateDef(w.sys, body, parsed);
   std::optional<Form> form;
   if (result == ParseResult::Parsed) form = formFromParsed(parsed);
   releaseTemplateDef(w.sys, parsed);
-  if (result == ParseResult::Corrupted)
-    w.messages.damage(w.match.name, offset, "the template is damaged; an earlier one is looked for");
+  damaged = result == ParseResult::Corrupted;
   if (!form) return std::nullopt;
   for (const FormField& f : form->fields)
     if (f.holdsData()) return form;
   return std::nullopt;
 }
 
+// What the first pass finds of the forms, each template read where the
+// pass meets it: the last one that gives columns (the converter appends
+// its template at the end, so the last one counts), and the damaged ones
+// behind it.
+struct FormSearch {
+  std::optional<Form> form;
+  std::vector<uint32_t> damagedBehind;
+
+  void take(Walk& w, std::span<const uint8_t> body, uint32_t offset) {
+    bool damaged = false;
+    std::optional<Form> found = formOfTemplate(w, body, damaged);
+    if (damaged) damagedBehind.push_back(offset);
+    if (!found) return;
+    form = std::move(found);
+    damagedBehind.clear();
+  }
+};
+
+// The sure templates the scan finds, also behind damage.
+FormSearch scanForForms(Walk& w) {
+  FormSearch search;
+  RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
+  for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
+    const ScannedRecord& r = scanner.record();
+    if (step != ScanStep::Record) continue;
+    if (r.sure && !r.repaired() && r.header.kind == Template) search.take(w, r.body, r.position);
+    if (r.header.kind == Base && w.tally != nullptr) w.tally->add(r.body);
+  }
+  return search;
+}
+
+// The first pass: the templates, and for CSV the field numbers of the data
+// records. A salvage of a stream that does not end cleanly looks for them
+// behind the damage too.
+FormSearch walkForForms(Walk& w) {
+  FormSearch search;
+  RecordCursor cursor(w.file, w.length);
+  StreamStep step = StreamStep::Record;
+  while ((step = cursor.next()) == StreamStep::Record) {
+    int16_t kind = cursor.header().kind;
+    if (kind == Template) search.take(w, bodyOf(w, cursor), cursor.position());
+    if (kind == Base && w.tally != nullptr) w.tally->add(bodyOf(w, cursor));
+  }
+  if (!w.options.salvage || step == StreamStep::End) return search;
+  if (w.tally != nullptr) *w.tally = FieldNumberTally();
+  return scanForForms(w);
+}
+
 // The last template of the file that gives columns, or the built-in form
-// of an old type that was never converted. The converter appends its
-// template at the end, so the last one counts.
+// of an old type that was never converted.
 Form findForm(Walk& w) {
-  std::vector<uint32_t> offsets = templateOffsets(w);
-  for (auto at = offsets.rbegin(); at != offsets.rend(); ++at)
-    if (std::optional<Form> form = templateAt(w, *at)) return *form;
+  FormSearch search = walkForForms(w);
+  for (auto at = search.damagedBehind.rbegin(); at != search.damagedBehind.rend(); ++at)
+    w.messages.damage(w.match.name, *at, "the template is damaged; an earlier one is looked for");
+  if (search.form) return *search.form;
   switch (w.fileHeader.dbType()) {
     case NameAndAddress: return formFromLayout(addressTemplate.layout);
     case PhoneMessage: return formFromLayout(messagesTemplate.layout);
