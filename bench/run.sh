@@ -37,7 +37,8 @@ if [ ! -x /usr/bin/time ]; then
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DFV_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target fvsweep fvexport fvfixture fvlistref fvcompactref >/dev/null
+cmake --build "$BUILD" -j2 --target fvsweep fvexport fvfixture fvlistref fvcompactref fvcopyref \
+  fvleastcheckpoints >/dev/null
 # The converter may not be there yet; its figure is then left out.
 rm -f "$BUILD/fvmend"
 cmake --build "$BUILD" -j2 --target fvmend >/dev/null 2>&1 || true
@@ -109,30 +110,35 @@ ratio() {
 durableCompaction() { fresh "$1" SWEPT.FVD; seconds "$BUILD/fvsweep" SWEPT.FVD; }
 durableReference() { fresh "$1" COMPACTED.FVD; seconds "$BUILD/fvcompactref" COMPACTED.FVD; }
 durableCopy() { rm -f COPY.FVD; sync; seconds dd if="$1" of=COPY.FVD bs=1M conv=fsync status=none; }
+durableCopyCompaction() { fresh "$1" COPIED.FVD; seconds "$BUILD/fvcopyref" COPIED.FVD; }
 
-# Rounds of the three durable runs on FILE, each round checking that
-# fvsweep's compaction and the reference's are the same bytes. Prints the
-# median of the rounds' ratios against the reference and against the dd
-# copy, each with the medians of the times.
+# Rounds of the four durable runs on FILE, each round checking that
+# fvsweep's compaction and the references' are the same bytes. Prints the
+# median of the rounds' ratios against the in-place reference, the dd copy
+# and the copy-and-rename compaction, each with the medians of the times.
 durableRatios() {
-  local sweep=() reference=() copy=() toReference=() toCopy=()
+  local sweep=() reference=() copy=() renamed=() toReference=() toCopy=() toRenamed=()
   for ((i = 0; i < RUNS; i++)); do
     sweep+=("$(durableCompaction "$1")")
     reference+=("$(durableReference "$1")")
     copy+=("$(durableCopy "$1")")
-    if ! cmp -s SWEPT.FVD COMPACTED.FVD; then
-      echo "FAILED: fvsweep's compaction of $1 differs from the reference's" >&2
+    renamed+=("$(durableCopyCompaction "$1")")
+    if ! cmp -s SWEPT.FVD COMPACTED.FVD || ! cmp -s SWEPT.FVD COPIED.FVD; then
+      echo "FAILED: fvsweep's compaction of $1 differs from a reference's" >&2
       return 1
     fi
     toReference+=("$(awk -v t="${sweep[i]}" -v r="${reference[i]}" 'BEGIN { print t / r }')")
     toCopy+=("$(awk -v t="${sweep[i]}" -v r="${copy[i]}" 'BEGIN { print t / r }')")
+    toRenamed+=("$(awk -v t="${sweep[i]}" -v r="${renamed[i]}" 'BEGIN { print t / r }')")
   done
-  local s r c
+  local s r c n
   s=$(printf '%s\n' "${sweep[@]}" | median)
   r=$(printf '%s\n' "${reference[@]}" | median)
   c=$(printf '%s\n' "${copy[@]}" | median)
+  n=$(printf '%s\n' "${renamed[@]}" | median)
   printf '%.2f  (%.3f s against %.3f s)\n' "$(printf '%s\n' "${toReference[@]}" | median)" "$s" "$r"
   printf '%.2f  (%.3f s against %.3f s)\n' "$(printf '%s\n' "${toCopy[@]}" | median)" "$s" "$c"
+  printf '%.2f  (%.3f s against %.3f s)\n' "$(printf '%s\n' "${toRenamed[@]}" | median)" "$s" "$n"
 }
 
 # The fsync, fdatasync and sync_file_range calls of one compaction of FILE.
@@ -163,8 +169,11 @@ rm -f listing.txt reference.txt
 durable=$(durableRatios LARGE.FVD)
 echo "durable compaction / durable reference:  $(sed -n 1p <<<"$durable")   goal at most 1.10"
 echo "durable compaction / dd conv=fsync:      $(sed -n 2p <<<"$durable")"
+echo "durable compaction / copy and rename:    $(sed -n 3p <<<"$durable")"
 echo "syncs of one durable compaction:         $(syncCount LARGE.FVD)"
-rm -f SWEPT.FVD COMPACTED.FVD COPY.FVD
+echo "  the least checkpoints for its layout:  $("$BUILD/fvleastcheckpoints" LARGE.FVD 262144)" \
+  "(a sync of the database and one of the journal each)"
+rm -f SWEPT.FVD COMPACTED.FVD COPY.FVD COPIED.FVD
 echo "listing / hand-made lister:              $(ratio listing reference LARGE.FVD)   target at most 1.50"
 small=$(peakKiB SMALL.FVD)
 large=$(peakKiB LARGE.FVD)

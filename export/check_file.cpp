@@ -150,18 +150,11 @@ void FindingWriter::summary(std::string_view file, long records, long doubtful, 
 }
 
 bool checkFile(Platform& sys, const MatchInfo& match, FindingWriter& out, Messages& messages) {
-  OpenError error = OpenError::None;
-  std::unique_ptr<File> file = sys.openFile(match.path, OpenMode::ReadOnly, error);
-  if (!file) {
-    messages.fail(match.name, error == OpenError::InUse ? "in use by another program"
-                                                        : "cannot be opened");
-    return false;
-  }
   Check c{sys, match, out};
   reportJournal(c);
-  PendingCompaction pending;
-  File* source = readableDatabase(sys, *file, match, messages, pending);
-  if (source == nullptr) return false;
+  ReadableDatabase db;
+  if (!openReadable(sys, match, messages, db)) return false;
+  File* source = db.source;
   FileExtent extent = findExtent(*source);
   RecordHeader header;
   FileHeader fileHeader;

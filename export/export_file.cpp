@@ -36,11 +36,12 @@ struct Walk {
 
 // The body of the record at the cursor, from memory or read into the
 // walk's own buffer; as much of it as the file holds when the end cuts it
-// short.
-std::span<const uint8_t> bodyOf(Walk& w, RecordCursor& cursor) {
+// short. None when the file failed.
+std::optional<std::span<const uint8_t>> bodyOf(Walk& w, RecordCursor& cursor) {
   if (cursor.bodyInMemory()) return cursor.body();
   int32_t got = cursor.readBody(w.body.data());
-  return std::span<const uint8_t>(w.body.data(), got > 0 ? static_cast<size_t>(got) : 0);
+  if (got < 0) return std::nullopt;
+  return std::span<const uint8_t>(w.body.data(), static_cast<size_t>(got));
 }
 
 // Blocks for the built-in definitions, to compare a file's template with.
@@ -124,8 +125,15 @@ FormSearch walkForForms(Walk& w) {
   StreamStep step = StreamStep::Record;
   while ((step = cursor.next()) == StreamStep::Record) {
     int16_t kind = cursor.header().kind;
-    if (kind == Template) search.take(w, bodyOf(w, cursor), cursor.position());
-    if (kind == Base && w.tally != nullptr) w.tally->add(bodyOf(w, cursor));
+    if (kind != Template && (kind != Base || w.tally == nullptr)) continue;
+    // A data record that cannot be read here fails again in the export,
+    // which says so.
+    std::optional<std::span<const uint8_t>> body = bodyOf(w, cursor);
+    if (body && kind == Base) w.tally->add(*body);
+    if (body && kind == Template) search.take(w, *body, cursor.position());
+    if (!body && kind == Template)
+      w.messages.damage(w.match.name, cursor.position(),
+                        "reading the template failed: " + w.sys.errorText(w.file.lastError()));
   }
   if (!w.options.salvage || step == StreamStep::End) return search;
   if (w.tally != nullptr) *w.tally = FieldNumberTally();
@@ -243,7 +251,14 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
       w.messages.damage(w.match.name, r.offset, "the record is cut short by the end of the file");
     bool wanted = r.damaged ? w.options.include.damaged : included(w.options.include, r.kind);
     if (!wanted) continue;
-    describeBody(w, out, binder, r, bodyOf(w, cursor), bound, counts);
+    std::optional<std::span<const uint8_t>> body = bodyOf(w, cursor);
+    if (!body) {
+      w.messages.damage(w.match.name, r.offset,
+                        "reading its body failed: " + w.sys.errorText(w.file.lastError()) +
+                            "; the rest of the file is not exported");
+      return true;
+    }
+    describeBody(w, out, binder, r, *body, bound, counts);
     if (!r.stamp) ++counts.badStamps;
     ++counts.exported;
     if (!writer.record(r)) return false;
@@ -427,17 +442,9 @@ bool chooseColumns(ExportedFile& out, const ExportOptions& options, std::string&
 
 bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& match,
                 RecordWriter& writer, Messages& messages) {
-  OpenError error = OpenError::None;
-  std::unique_ptr<File> file = sys.openFile(match.path, OpenMode::ReadOnly, error);
-  if (!file) {
-    messages.fail(match.name, error == OpenError::InUse ? "in use by another program"
-                                                        : "cannot be opened");
-    return false;
-  }
-  PendingCompaction pending;
-  File* source = readableDatabase(sys, *file, match, messages, pending);
-  if (source == nullptr) return false;
-  Walk w{sys, *source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
+  ReadableDatabase db;
+  if (!openReadable(sys, match, messages, db)) return false;
+  Walk w{sys, *db.source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
   if (!openDatabase(w)) return false;
   ExportedFile out;
   out.name = utf8FileName(options.encoding, match.name);
@@ -462,7 +469,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   Counts counts;
   bool finished = options.salvage ? salvageRecords(w, out, writer, counts)
                                   : exportRecords(w, out, writer, counts);
-  if (finished && options.salvage) saySalvage(w, counts);
+  if (finished && options.salvage && options.summaries) saySalvage(w, counts);
   if (finished) sayCounts(w, counts);
   return finished;
 }

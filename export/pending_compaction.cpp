@@ -29,6 +29,10 @@ File* throughCheckpoint(Platform& sys, File& database, const MatchInfo& match, M
                     "the journal " + journal +
                         " of an unfinished compaction was written by fvsweep 1.0; finish it "
                         "with fvsweep 1.0 first");
+    case JournalContents::ReadFailed:
+      return refuse(messages, match,
+                    "reading the journal " + journal + " of an unfinished compaction failed: " +
+                        sys.errorText(pending.journal->lastError()));
   }
   // A file whose end cannot be found is refused as it stands.
   FileExtent extent = findExtent(database);
@@ -50,8 +54,6 @@ File* throughCheckpoint(Platform& sys, File& database, const MatchInfo& match, M
   return pending.view.get();
 }
 
-}  // namespace
-
 File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
                        Messages& messages, PendingCompaction& pending) {
   std::string path = journalPathFor(match.path);
@@ -70,6 +72,20 @@ File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
   }
   return refuse(messages, match,
                 "the journal " + journal + " of an unfinished compaction cannot be opened");
+}
+
+}  // namespace
+
+bool openReadable(Platform& sys, const MatchInfo& match, Messages& messages, ReadableDatabase& db) {
+  OpenError error = OpenError::None;
+  db.file = sys.openFile(match.path, OpenMode::ReadOnly, error);
+  if (!db.file) {
+    messages.fail(match.name, error == OpenError::InUse ? "in use by another program"
+                                                        : "cannot be opened");
+    return false;
+  }
+  db.source = readableDatabase(sys, *db.file, match, messages, db.pending);
+  return db.source != nullptr;
 }
 
 }  // namespace fv

@@ -18,11 +18,18 @@ struct PendingCompaction {
   std::unique_ptr<CheckpointView> view;
 };
 
-// The file to read the database through: the database itself, or the
-// view through its journal, said on standard error. Null, with the
-// failure said, when a journal is there but cannot be read or does not
-// belong to the database.
-File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
-                       Messages& messages, PendingCompaction& pending);
+// A database opened for reading, and the file to read it through: the
+// database itself, or the view through its journal.
+struct ReadableDatabase {
+  std::unique_ptr<File> file;
+  PendingCompaction pending;
+  File* source = nullptr;
+};
+
+// Opens the database read-only and finds what to read it through, a view
+// through a journal said on standard error; false, with the failure said,
+// when it cannot be opened or a journal is there that cannot be read or
+// does not belong to it.
+bool openReadable(Platform& sys, const MatchInfo& match, Messages& messages, ReadableDatabase& db);
 
 }  // namespace fv

@@ -64,8 +64,11 @@ void printStamp(ListingLine& line, const RecordHeader& header) {
   line.commit(putTwoDigits(p, seconds));
 }
 
-void appendKeyText(ListingLine& line, const char* key) {
-  line.text(" \"").cString(key).text("\"\n");
+void appendKeyText(ListingLine& line, std::span<const uint8_t> key) {
+  size_t n = std::min(key.size(), STRING_PRINT_LIMIT);
+  const void* nul = std::memchr(key.data(), '\0', n);
+  if (nul != nullptr) n = static_cast<size_t>(static_cast<const uint8_t*>(nul) - key.data());
+  line.text(" \"").text(std::string_view(reinterpret_cast<const char*>(key.data()), n)).text("\"\n");
 }
 
 void appendTotals(ListingLine& line, const RecordCounts& c) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "common/format/record.h"
@@ -192,8 +193,9 @@ enum class RecordTag { Free, Base, Key, Template, Other };
 void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& header);
 // " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
 void printStamp(ListingLine& line, const RecordHeader& header);
-// The key as the KEY line ends with it: ` "text"` and the line end.
-void appendKeyText(ListingLine& line, const char* key);
+// The key as the KEY line ends with it: ` "text"` and the line end, the
+// text up to a NUL and at most 200 characters.
+void appendKeyText(ListingLine& line, std::span<const uint8_t> key);
 
 // The per-file counters. The old tools kept them in 16 bits, and a file of
 // 32,768 records or more printed negative counts; 32 bits hold every count

@@ -75,8 +75,9 @@ void listBaseRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
         static_cast<uint16_t>(got), header.length, static_cast<int16_t>(record.lastError()));
 }
 
-// The KEY line is built whole and written once its key has been read; what
-// goes wrong before that is said behind what the line has so far.
+// The KEY line is built whole and written once its key is at hand; what
+// goes wrong before that is said behind what the line has so far. A key
+// that the read-ahead block holds is taken from there, and needs no buffer.
 void listKeyRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
   const RecordHeader& header = record.header();
   ListingLine line(ctx.sys);
@@ -84,20 +85,24 @@ void listKeyRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
     startRecordLine(ctx, line, RecordTag::Key, header);
     if (ctx.flags.showStamps) printStamp(line, header);
   }
-  if (buffer == nullptr) {
-    line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
-    return;
-  }
-  if (readBody(record, buffer) != header.length) {
-    line.flush();
-    print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
-    return;
+  std::span<const uint8_t> key = record.body();
+  if (!record.bodyInMemory()) {
+    if (buffer == nullptr) {
+      line.text(" ** no memory available for key for id:").hex(header.id, 4).text("**\n");
+      return;
+    }
+    if (readBody(record, buffer) != header.length) {
+      line.flush();
+      print(ctx.sys, " ** couldn't read key value for id%04lx **\n", header.id);
+      return;
+    }
+    key = std::span<const uint8_t>(buffer, header.length);
   }
   if (ctx.flags.quiet) return;
   if (ctx.fileHeader.dbType() == Calendar)
-    printCalendarKey(line, std::span<const uint8_t>(buffer, header.length));
+    printCalendarKey(line, key);
   else
-    appendKeyText(line, reinterpret_cast<const char*>(buffer));
+    appendKeyText(line, key);
 }
 
 void listOtherRecord(SweepContext& ctx, RecordCursor& record, uint8_t*) {

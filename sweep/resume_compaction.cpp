@@ -97,6 +97,10 @@ Resumption resumeCompaction(Platform& sys, const SwitchFlags& flags, File& file,
       print(sys, "** the journal %s of %s was written by fvsweep 1.0; both left alone **\n",
             patternName(path), match.name);
       return Resumption::LeftAlone;
+    case JournalContents::ReadFailed:
+      print(sys, "** reading the journal %s of %s failed - error code:%d; both left alone **\n",
+            patternName(path), match.name, static_cast<int16_t>(journal->lastError()));
+      return Resumption::LeftAlone;
   }
   int64_t length = file.seek(0, SeekOrigin::End);
   if (!belongsTo(sys, file, checkpoint, length, path, match)) return Resumption::LeftAlone;

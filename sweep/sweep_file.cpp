@@ -44,12 +44,14 @@ void printFileLines(SweepContext& ctx, const MatchInfo& match) {
   print(ctx.sys, "%s\n", databaseTypeText(ctx.fileHeader.dbType()));
 }
 
-// Lists, counts and (when compacting) copies the record at the cursor.
+// Lists, counts and (when compacting) copies the record at the cursor. A
+// key held in the read-ahead block is handed on in place, without a copy.
 void sweepRecord(SweepContext& ctx, RecordCursor& cursor, Compactor& compactor) {
   const RecordHeader& header = cursor.header();
   size_t bufferSize = static_cast<size_t>(header.length) + 1;
   uint8_t* buffer = nullptr;
-  if (handlerReadsBody(header.kind, ctx.flags))
+  bool keyInPlace = header.kind == Key && cursor.bodyInMemory();
+  if (handlerReadsBody(header.kind, ctx.flags) && !keyInPlace)
     buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
   handlerFor(header.kind)(ctx, cursor, buffer);
   if (staysInFile(header.kind))

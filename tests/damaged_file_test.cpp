@@ -11,6 +11,7 @@
 
 #include "common/format/plausibility.h"
 #include "common/format/record.h"
+#include "tests/support/damage_generator.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/notes_database.h"
@@ -23,42 +24,12 @@ namespace {
 constexpr uint16_t DATE = (14 << 9) | (3 << 5) | 15;  // 15 March 1994
 constexpr uint16_t TIME = (14 << 11) | (30 << 5) | 4;
 
-struct Placed {
-  size_t start;
-  size_t end;
-  int16_t kind;
-};
-
-// The records of an undamaged file, where they lie.
-std::vector<Placed> recordsOf(const Bytes& file) {
-  std::vector<Placed> records;
-  for (size_t at = FIRST_RECORD_OFFSET; at + RECORD_HEADER_SIZE <= file.size();) {
-    RecordHeader h = decodeRecordHeader(
-        std::span<const uint8_t, RECORD_HEADER_SIZE>(file.data() + at, RECORD_HEADER_SIZE));
-    size_t end = at + RECORD_HEADER_SIZE + h.length;
-    records.push_back({at, end, h.kind});
-    at = end;
-  }
-  return records;
-}
-
-// Compaction keeps the records in their order: each is looked for behind
-// the one found before it, from `from` on, which moves past it.
-bool holdsInOrder(const Bytes& file, const Bytes& original, const Placed& r, size_t& from) {
-  auto first = original.begin() + static_cast<long>(r.start);
-  auto last = original.begin() + static_cast<long>(r.end);
-  auto found = std::search(file.begin() + static_cast<long>(from), file.end(), first, last);
-  if (found == file.end()) return false;
-  from = static_cast<size_t>(found - file.begin()) + (r.end - r.start);
-  return true;
-}
-
 // Every record that compaction keeps, of the file before the damage, whose
 // bytes the damage left alone, is whole in the file afterwards.
 void expectIntactRecordsKept(const Bytes& clean, size_t damageStart, size_t damageEnd,
                              const FakeRun& run) {
   size_t from = 0;
-  for (const Placed& r : recordsOf(clean)) {
+  for (const PlacedRecord& r : placedRecords(clean)) {
     bool intact = r.end <= damageStart || r.start >= damageEnd;
     if (r.kind == Free || r.kind > 7 || !intact) continue;
     EXPECT_TRUE(holdsInOrder(run.file(), clean, r, from)) << "the record at " << r.start << "\n" << run.out;
@@ -84,7 +55,7 @@ TEST(Plausibility, StampsAndHeadersTheFormatWrites) {
 
 TEST(Plausibility, AChainIsTwoPlausibleRecordsOrOneThatEndsTheFile) {
   const Bytes file = notes();
-  const std::vector<Placed> records = recordsOf(file);
+  const std::vector<PlacedRecord> records = placedRecords(file);
   FakePlatform sys;
   sys.addFile("N.FVD", file);
   auto f = openFile(sys, "N.FVD", OpenMode::ReadOnly);
@@ -116,7 +87,7 @@ TEST(Plausibility, AChainIsTwoPlausibleRecordsOrOneThatEndsTheFile) {
 // bytes, unless it looks at them first.
 TEST(DamagedFile, NoIntactRecordIsLostBehindABrokenLengthOrAZeroedHeader) {
   const Bytes clean = notes();
-  const std::vector<Placed> records = recordsOf(clean);
+  const std::vector<PlacedRecord> records = placedRecords(clean);
   struct Case {
     const char* what;
     size_t start;
@@ -146,10 +117,10 @@ TEST(DamagedFile, AFlippedBitInAKindCostsNoOtherRecord) {
   std::string path = (folder.path() / "M.FVD").string();
   ASSERT_TRUE(writeMixedDatabase(path, UserDefinedTemplate, 400));
   const Bytes clean = folder.read("M.FVD");
-  const std::vector<Placed> records = recordsOf(clean);
+  const std::vector<PlacedRecord> records = placedRecords(clean);
   std::mt19937 rng(2026);
   for (int round = 0; round < 300; ++round) {
-    const Placed& r = records[rng() % records.size()];
+    const PlacedRecord& r = records[rng() % records.size()];
     Bytes damaged = clean;
     damaged[r.start + RH_KIND + rng() % 2] ^= static_cast<uint8_t>(1u << (rng() % 8));
     FakeRun run = sweepOnFake({{FAKE_FILE, damaged}});

@@ -30,9 +30,10 @@ struct Exported {
   Files after;
 };
 
-Exported exportOnFake(const Files& files) {
+Exported exportOnFake(const Files& files, const Setup& setup = {}) {
   FakePlatform sys;
   for (const auto& [path, bytes] : files) sys.addFile(path, bytes);
+  if (setup) setup(sys);
   const char* argv[] = {"fvexport", DB.c_str(), "-i", "keys"};
   ExportEnd end = runExport(sys, 4, argv);
   static const std::regex places(R"re("ordinal":\d+,"offset":\d+,)re");
@@ -94,6 +95,34 @@ TEST(ExportPendingCompaction, AJournalOfAnotherFileStopsTheExport) {
               std::string::npos)
         << got.err;
     EXPECT_EQ(got.after, other);
+    return;
+  }
+  FAIL() << "no crash left a checkpoint";
+}
+
+// A journal that cannot be read is never half believed: each of its reads
+// failing in turn stops the export of the file, or, once the view is made,
+// ends it as a failed read of the file does, behind the records of the
+// finished compaction read so far.
+TEST(ExportPendingCompaction, AFailedReadOfTheJournalNeverGivesOtherRecords) {
+  Bytes before = compactionLayouts()[3].file;
+  FakeRun clean = sweepOnFake({{DB, before}}, {}, [](FakePlatform& sys) { sys.logChanges(); });
+  std::string expected = exportOnFake({{DB, clean.file()}}).records;
+  for (const CrashState& state : crashStates({{DB, before}}, clean.changes, 2032)) {
+    if (!holdsACheckpoint(state.files)) continue;
+    for (long n = 1; n <= 12; ++n) {
+      Exported got = exportOnFake(state.files, [n](FakePlatform& sys) {
+        sys.failNthOf(journalPathFor(DB), FileOp::Read, n);
+      });
+      if (got.status == EXIT_FAILED)
+        EXPECT_EQ(got.records, "") << n << "\n" << got.err;
+      else if (got.status == EXIT_DAMAGED)
+        EXPECT_TRUE(expected.starts_with(got.records) &&
+                    got.err.find(" failed: error ") != std::string::npos)
+            << n << "\n" << got.err;
+      else
+        EXPECT_EQ(got.records, expected) << n << "\n" << got.err;
+    }
     return;
   }
   FAIL() << "no crash left a checkpoint";

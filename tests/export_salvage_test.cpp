@@ -22,9 +22,10 @@ struct InProcess {
   std::string err;
 };
 
-InProcess exportOnFake(const Bytes& file, std::vector<const char*> args) {
+InProcess exportOnFake(const Bytes& file, std::vector<const char*> args, long failingRead = 0) {
   FakePlatform sys;
   sys.addFile("F.FVD", file);
+  if (failingRead > 0) sys.failNthOf("F.FVD", FileOp::Read, failingRead);
   args.insert(args.begin(), {"fvexport", "F.FVD"});
   ExportEnd end = runExport(sys, static_cast<int>(args.size()), args.data());
   return {end.status, sys.out(), sys.err()};
@@ -66,9 +67,32 @@ TEST(ExportCheck, NamesTheDamageByItsOffsetAndTheRecordsBehindIt) {
                             R"("unclaimed_bytes":39,"findings":3}})"),
             std::string::npos)
       << zeroed.out;
+  // Stray bytes at the end, the commonest damage of all, cost no record.
+  Bytes stray = notes();
+  stray.insert(stray.end(), {1, 2, 3, 4, 5});
+  EXPECT_EQ(exportOnFake(stray, {"--check"}).out,
+            "F.FVD: offset " + std::to_string(notes().size()) +
+                ": end: the last 5 bytes are no whole record\n");
   InProcess quiet = exportOnFake(damaged[1].file, {"--check", "-q"});
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.out + quiet.err, "");
+}
+
+// A read of the database that fails is never a quiet loss: whichever read
+// it is, the run ends with the status of damage or failure and says so on
+// standard error, or its output is the whole one.
+TEST(ExportFaults, AFailedReadIsSaidWhereverItComes) {
+  Bytes file = mixed(UserDefinedTemplate);
+  for (std::vector<const char*> args : {std::vector<const char*>{}, {"--salvage"}, {"--check"}}) {
+    InProcess clean = exportOnFake(file, args);
+    for (long n = 1; n <= 40; ++n) {
+      InProcess run = exportOnFake(file, args, n);
+      if (run.status == 0)
+        EXPECT_EQ(run.out, clean.out) << n;
+      else
+        EXPECT_NE(run.err.find("F.FVD: "), std::string::npos) << n << "\n" << run.err;
+    }
+  }
 }
 
 }  // namespace

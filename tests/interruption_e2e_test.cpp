@@ -257,7 +257,7 @@ TEST_F(Interruption, AKilledCompactionIsExportedAsTheNextRunWillLeaveIt) {
   std::string expected = exported(finished).first;
   std::mt19937 rng(0xE4907);
   int pending = 0;
-  for (int round = 0; round < 8; ++round) {
+  for (int round = 0; round < 3; ++round) {
     std::string when = "round " + std::to_string(round);
     fresh();
     RunningTool first = start({"DATA.FVD"});

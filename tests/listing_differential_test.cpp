@@ -170,11 +170,9 @@ TEST(ListingDifferential, KeyTextsStopAtTheirNulAndAt200Characters) {
   for (const std::string& t : texts) {
     std::string want;
     want += printed(" \"%s\"\n", t.c_str());
-    EXPECT_EQ(built([&](ListingLine& l) { appendKeyText(l, t.c_str()); }), want) << t.size();
+    auto bytes = reinterpret_cast<const uint8_t*>(t.data());
+    EXPECT_EQ(built([&](ListingLine& l) { appendKeyText(l, {bytes, t.size()}); }), want) << t.size();
   }
-  std::string want;
-  want += printed(" \"%s\"\n", static_cast<const char*>(nullptr));
-  EXPECT_EQ(built([&](ListingLine& l) { appendKeyText(l, nullptr); }), want);
   // A long text goes out whole behind what the line holds.
   std::string longText(1000, 'x');
   EXPECT_EQ(built([&](ListingLine& l) { l.text("a").text(longText).text("b"); }),

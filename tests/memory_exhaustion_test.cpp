@@ -32,10 +32,11 @@ TEST(MemoryExhaustion, CleanerAtEveryAllocation) {
   });
 }
 
-// A quiet run through the file buffers steps through the records held in
-// memory without reading them, but still asks for each key's buffer: the
-// keys that find none are said as a run without the buffers says them.
-TEST(MemoryExhaustion, QuietCleanerThroughBuffersSaysTheSame) {
+// Through the file buffers a key comes from the read-ahead block and needs
+// no buffer of its own: a refused allocation costs no key line there. A
+// run without the buffers reads each key into a buffer and says when it
+// found none. Both leave the same file.
+TEST(MemoryExhaustion, KeysHeldInMemoryNeedNoBuffer) {
   Bytes before = FixtureWriter(UserDefinedTemplate, "FORMS")
                      .record(Key, textBytes("ANN"), 2)
                      .record(Free, Bytes(30, 0))
@@ -49,12 +50,12 @@ TEST(MemoryExhaustion, QuietCleanerThroughBuffersSaysTheSame) {
     fv::test::Setup refuse = [n](FakePlatform& sys) { sys.failAllocation(n); };
     FakeRun plain = sweepOnFake({{FAKE_FILE, before}}, {}, refuse);
     FakeRun buffered = sweepOnFake({{FAKE_FILE, before}}, {}, refuse, FAKE_FILE, throughBuffers());
-    EXPECT_EQ(buffered.out, plain.out);
+    EXPECT_EQ(buffered.out.find("no memory available"), std::string::npos) << buffered.out;
     EXPECT_EQ(buffered.file(), plain.file());
   });
   FakeRun keyRefused = sweepOnFake({{FAKE_FILE, before}}, {}, [](FakePlatform& sys) {
     sys.failAllocation(2);
-  }, FAKE_FILE, throughBuffers());
+  });
   EXPECT_NE(keyRefused.out.find(" ** no memory available for key for id:0002**\n"), std::string::npos)
       << keyRefused.out;
 }

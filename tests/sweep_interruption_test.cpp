@@ -167,6 +167,25 @@ TEST(SweepInterruption, AJournalThatDoesNotBelongToTheFileLeavesBothAlone) {
   EXPECT_EQ(resumed.files, (Files{{DB, sweepOnFake({{DB, before}}).file()}}));
 }
 
+// A slot that could not be read may hold the newer checkpoint: a failed
+// read of the journal, at whatever read it comes, leaves both files as
+// they are, and the next run finishes the compaction.
+TEST(SweepInterruption, AJournalThatCannotBeReadLeavesBothAlone) {
+  const Bytes before = spreadOut();
+  const Files pending = movedThenStopped(before);
+  for (long n = 1; n <= 3; ++n) {
+    FakeRun run = sweepOnFake(pending, {}, [n](FakePlatform& sys) {
+      sys.failNthOf(JOURNAL, FileOp::Read, n);
+    });
+    EXPECT_TRUE(run.out.starts_with("** reading the journal .F.FVD.fvj of F.FVD failed - error "
+                                    "code:"))
+        << n << "\n" << run.out;
+    EXPECT_EQ(run.files, pending) << n;
+  }
+  FakeRun resumed = sweepOnFake(pending);
+  EXPECT_EQ(resumed.files, (Files{{DB, sweepOnFake({{DB, before}}).file()}}));
+}
+
 // The first release's journals named their database by its length alone.
 TEST(SweepInterruption, AJournalOfTheFirstReleaseIsLeftAloneWithTheFile) {
   Bytes firstRelease(64, 0);

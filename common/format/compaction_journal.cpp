@@ -56,18 +56,34 @@ uint32_t headChecksum(const Head& head) {
   return crc32(std::span<const uint8_t>(head).first(CP_CHECKSUM));
 }
 
-// A slot of the first release's journal begins with its magic; one torn
-// by a crash as well, so that such a journal is never taken for empty.
-bool isFirstReleaseSlot(File& journal, uint32_t offset) {
-  std::array<uint8_t, 4> magic{};
-  return readAt(journal, offset, magic.data(), magic.size()) && magic == FIRST_RELEASE_MAGIC;
+// What a read of a slot found: its bytes all there, fewer because the
+// journal ends (a slot a crash tore), or a failure of the file, which says
+// nothing of what the slot holds.
+enum class SlotRead { Whole, Short, Failed };
+
+SlotRead readSlotBytes(File& journal, uint32_t offset, uint8_t* into, uint32_t n) {
+  if (journal.seek(offset, SeekOrigin::Start) != static_cast<int64_t>(offset)) return SlotRead::Failed;
+  int32_t got = journal.read(into, n);
+  if (got < 0) return SlotRead::Failed;
+  return got == static_cast<int32_t>(n) ? SlotRead::Whole : SlotRead::Short;
 }
 
-// The checkpoint of one slot, when its head and saved bytes are whole.
-bool readSlot(File& journal, uint32_t offset, Checkpoint& c) {
+// A slot of the first release's journal begins with its magic; one torn
+// by a crash as well, so that such a journal is never taken for empty.
+SlotRead firstReleaseSlot(File& journal, uint32_t offset, bool& isOne) {
+  std::array<uint8_t, 4> magic{};
+  SlotRead read = readSlotBytes(journal, offset, magic.data(), magic.size());
+  isOne = read == SlotRead::Whole && magic == FIRST_RELEASE_MAGIC;
+  return read;
+}
+
+// The checkpoint of one slot: Whole when its head and saved bytes are
+// whole, Short when the slot holds none.
+SlotRead readSlot(File& journal, uint32_t offset, Checkpoint& c) {
   Head head{};
-  if (!readAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE)) return false;
-  if (!std::equal(MAGIC.begin(), MAGIC.end(), head.begin() + CP_MAGIC)) return false;
+  SlotRead headRead = readSlotBytes(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE);
+  if (headRead != SlotRead::Whole) return headRead;
+  if (!std::equal(MAGIC.begin(), MAGIC.end(), head.begin() + CP_MAGIC)) return SlotRead::Short;
   c.sequence = getU32(head, CP_SEQUENCE);
   c.databaseLength = getU32(head, CP_DATABASE_LENGTH);
   c.writePosition = getU32(head, CP_WRITE_POSITION);
@@ -76,15 +92,18 @@ bool readSlot(File& journal, uint32_t offset, Checkpoint& c) {
   c.placedStart = getU32(head, CP_PLACED_START);
   c.placedChecksum = getU32(head, CP_PLACED_CHECKSUM);
   if (c.sequence == 0 || slotOffset(c.sequence) != offset || c.savedLength > JOURNAL_SAVED_MAX)
-    return false;
+    return SlotRead::Short;
   uint32_t crc = headChecksum(head);
   Piece piece;
-  bool read = eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
-    if (!readAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n)) return false;
+  SlotRead savedRead = SlotRead::Whole;
+  eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
+    savedRead = readSlotBytes(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n);
+    if (savedRead != SlotRead::Whole) return false;
     crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
     return true;
   });
-  return read && crc == getU32(head, CP_CHECKSUM);
+  if (savedRead != SlotRead::Whole) return savedRead;
+  return crc == getU32(head, CP_CHECKSUM) ? SlotRead::Whole : SlotRead::Short;
 }
 
 }  // namespace
@@ -97,19 +116,27 @@ std::string journalPathFor(std::string_view databasePath) {
   return path;
 }
 
+// A slot that could not be read may hold the newer checkpoint: the other
+// one alone is never trusted then.
 JournalContents readNewestCheckpoint(File& journal, Checkpoint& checkpoint) {
   bool found = false;
   for (uint32_t offset : {0u, JOURNAL_SLOT_SPAN}) {
     Checkpoint c;
-    if (readSlot(journal, offset, c) && (!found || c.sequence > checkpoint.sequence)) {
+    SlotRead read = readSlot(journal, offset, c);
+    if (read == SlotRead::Failed) return JournalContents::ReadFailed;
+    if (read == SlotRead::Whole && (!found || c.sequence > checkpoint.sequence)) {
       checkpoint = c;
       found = true;
     }
   }
   if (found) return JournalContents::Checkpoint;
-  bool firstRelease =
-      isFirstReleaseSlot(journal, 0) || isFirstReleaseSlot(journal, FIRST_RELEASE_SLOT_SPAN);
-  return firstRelease ? JournalContents::OldFormat : JournalContents::NoCheckpoint;
+  for (uint32_t offset : {0u, FIRST_RELEASE_SLOT_SPAN}) {
+    bool firstRelease = false;
+    if (firstReleaseSlot(journal, offset, firstRelease) == SlotRead::Failed)
+      return JournalContents::ReadFailed;
+    if (firstRelease) return JournalContents::OldFormat;
+  }
+  return JournalContents::NoCheckpoint;
 }
 
 // The header record is never written by a compaction, and what lies in

@@ -72,6 +72,7 @@ enum class JournalContents {
   Checkpoint,    // a whole checkpoint
   NoCheckpoint,  // none whole: made before anything was written
   OldFormat,     // a journal of the first release
+  ReadFailed,    // a read of the journal failed: nothing is known of it
 };
 
 // "old/DATA.FVD" has its journal at "old/.DATA.FVD.fvj": hidden, and never

@@ -84,10 +84,11 @@ ScanStep RecordScanner::damageBehind(StreamStep step) {
   }
   // A header of a kind and stamp that records have, right at the held
   // record's end, bears its length out, though its own body be damaged or
-  // cut off by the end of the file.
+  // cut off by the end of the file; so do a few stray bytes that end it.
   const RecordHeader& behind = cursor_->header();
-  bool borneOut = headerBehind && behind.kind > 0 && behind.kind <= WALKED_KIND_MAX &&
-                  plausibleStamp(behind.date, behind.time);
+  bool borneOut = step == StreamStep::PartialHeader ||
+                  (headerBehind && behind.kind > 0 && behind.kind <= WALKED_KIND_MAX &&
+                   plausibleStamp(behind.date, behind.time));
   bool sure = borneOut || bodyFillsExactly(held_.header.kind, dbType_, held_.body);
   ScanStep emitted = emit(held_.header.length, sure);
   if (found > end)

@@ -91,6 +91,15 @@ std::vector<PlacedRecord> placedRecords(const Bytes& file) {
   return records;
 }
 
+bool holdsInOrder(const Bytes& file, const Bytes& original, const PlacedRecord& r, size_t& from) {
+  auto first = original.begin() + static_cast<long>(r.start);
+  auto last = original.begin() + static_cast<long>(r.end);
+  auto found = std::search(file.begin() + static_cast<long>(from), file.end(), first, last);
+  if (found == file.end()) return false;
+  from = static_cast<size_t>(found - file.begin()) + (r.end - r.start);
+  return true;
+}
+
 bool DamageCase::leftIntact(const PlacedRecord& record) const {
   if (record.end > file.size()) return false;
   return std::all_of(spans.begin(), spans.end(), [&](const DamagedSpan& s) {

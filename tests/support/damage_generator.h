@@ -22,6 +22,11 @@ struct PlacedRecord {
 };
 std::vector<PlacedRecord> placedRecords(const Bytes& file);
 
+// Compaction keeps the records in their order: each record of `original`
+// is looked for in `file` behind the one found before it, from `from` on,
+// which moves past it.
+bool holdsInOrder(const Bytes& file, const Bytes& original, const PlacedRecord& r, size_t& from);
+
 struct DamagedSpan {
   size_t start = 0;
   size_t end = 0;
