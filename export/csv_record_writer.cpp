@@ -47,7 +47,8 @@ bool CsvRecordWriter::record(const ExportedRecord& r) {
   if (f.writes(OwnKind)) csv_.cell(kindName(r.kind));
   if (f.writes(OwnStamp)) csv_.cell(r.stamp ? r.stamp->text() : "");
   if (f.writes(OwnStampWords)) csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
-  if (f.writes(OwnFound) && r.salvage) csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
+  if (f.writes(OwnFound) && r.salvage)
+    csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
   writeContents(r);
   csv_.endRow();
   return !sink_.failed();
@@ -57,7 +58,8 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
   bool contents = file_->writes(OwnUnmatched) || file_->writes(OwnText) || file_->writes(OwnHex);
   if (r.fields == nullptr) {
     for (size_t i = 0; i < file_->chosen.size(); ++i) csv_.cell("");
-    if (contents) csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
+    if (contents)
+      csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
     return;
   }
   for (size_t c : file_->chosen) {

@@ -27,8 +27,9 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
                                              o.formatGiven && o.format == OutputFormat::JsonLines);
   switch (o.format) {
     case OutputFormat::Csv:
-      return std::make_unique<CsvRecordWriter>(sink, CsvStyle{o.delimiter, o.byteOrderMark, o.quoteAll, o.formulaGuard},
-                                               o.encoding, o.header);
+      return std::make_unique<CsvRecordWriter>(
+          sink, CsvStyle{o.delimiter, o.byteOrderMark, o.quoteAll, o.formulaGuard}, o.encoding,
+          o.header);
     case OutputFormat::JsonArray:
       return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);
     case OutputFormat::JsonLines: break;

@@ -34,7 +34,8 @@ constexpr FieldDesc AWKWARD_FIELDS[] = {
 constexpr TemplateLayout AWKWARD_LAYOUT{{-2, UserDefinedTemplate, 0}, 7, AWKWARD_FIELDS, {}};
 constexpr TemplateWindow AWKWARD_WINDOW{{0, 5, 10}, 8, 42, {8, 42, 1, 0}};
 
-Bytes awkwardForm(const std::vector<std::string>& cells = {"v1", "v2", "v3", "v4", "v5", "v6", "v7"}) {
+Bytes awkwardForm(const std::vector<std::string>& cells = {"v1", "v2", "v3", "v4", "v5", "v6",
+                                                           "v7"}) {
   Bytes values;
   for (uint16_t id = 1; id <= cells.size(); ++id) {
     Bytes one = fieldValue(id, cells[id - 1u]);

@@ -22,7 +22,9 @@ namespace fs = std::filesystem;
 std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 Bytes notes() {
-  return FixtureWriter(FreeForm, "NOTES").record({Base, textBytes("a note"), 1, packDate(1994, 5, 1), packTime(12, 0, 0)}).bytes();
+  return FixtureWriter(FreeForm, "NOTES")
+      .record({Base, textBytes("a note"), 1, packDate(1994, 5, 1), packTime(12, 0, 0)})
+      .bytes();
 }
 
 struct OutputTest : ::testing::Test {
