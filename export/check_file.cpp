@@ -166,7 +166,7 @@ bool checkFile(Platform& sys, const MatchInfo& match, FindingWriter& out, Messag
   }
   c.dbType = fileHeader.dbType();
   if (!scan(c, *source, extent.length)) {
-    messages.fail(match.name, "read failed - error code " + std::to_string(source->lastError()));
+    messages.fail(match.name, "read failed: " + sys.errorText(source->lastError()));
     return false;
   }
   if (c.scanned > 0)

@@ -149,4 +149,43 @@ void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out) 
   }
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of text, 0
+// when there is none: no overlong form, no surrogate, nothing past U+10FFFF.
+size_t utf8SequenceAt(std::string_view text) {
+  auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t lead = byte(0);
+  if (lead < 0x80) return 1;
+  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xF0 && lead <= 0xF4                                ? 4
+                                                                                : 0;
+  if (length == 0 || text.size() < length) return 0;
+  for (size_t i = 1; i < length; ++i)
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+  uint8_t second = byte(1);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
+    return 0;
+  return length;
+}
+
+bool isUtf8(std::string_view text) {
+  while (!text.empty()) {
+    size_t length = utf8SequenceAt(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string utf8FileName(CodePage page, std::string_view name) {
+  if (isUtf8(name)) return std::string(name);
+  std::string decoded;
+  appendUtf8(page, std::span(reinterpret_cast<const uint8_t*>(name.data()), name.size()), decoded);
+  return decoded;
+}
+
 }  // namespace fv

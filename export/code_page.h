@@ -26,4 +26,9 @@ std::string_view utf8Of(CodePage page, uint8_t byte);
 // Appends the text, every byte decoded, NULs included, to out.
 void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out);
 
+// A file name as the output shows it: as it is when it is UTF-8 already
+// (what today's systems give), else decoded through the page (a name made
+// on the old system, "CAF\x82.FVD").
+std::string utf8FileName(CodePage page, std::string_view name);
+
 }  // namespace fv

@@ -1,8 +1,10 @@
 #include "export/column_names.h"
 
-#include <map>
+#include <iterator>
 #include <optional>
 #include <set>
+
+#include "export/field_binding.h"
 
 namespace fv {
 namespace {
@@ -18,14 +20,9 @@ bool hasLetterOrDigit(std::string_view text) {
 }
 
 std::string trimLabel(std::string_view text) {
-  auto trim = [](std::string_view& t) {
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-  };
-  trim(text);
-  if (!text.empty() && text.back() == ':') text.remove_suffix(1);
-  trim(text);
-  return std::string(text);
+  std::string clean = cleanName(text);
+  if (!clean.empty() && clean.back() == ':') clean.pop_back();
+  return cleanName(clean);
 }
 
 int spanOf(const FormField& f) {
@@ -116,20 +113,33 @@ Column nameFarther(const Naming& n, size_t index) {
   return {index, "field " + std::to_string(field.id), NameSource::Number};
 }
 
+// ASCII letters folded, as readers that match names without regard to
+// case fold them.
+std::string folded(std::string_view name) {
+  std::string fold(name);
+  for (char& c : fold)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return fold;
+}
+
+// name, or name with the first number from `from` on that makes it one
+// that no name taken has; taken then has it too.
+std::string unusedName(const std::string& name, int from, std::set<std::string>& taken) {
+  std::string candidate = from < 2 ? name : name + " " + std::to_string(from);
+  for (int n = std::max(from, 2); !taken.insert(folded(candidate)).second; ++n)
+    candidate = name + " " + std::to_string(n);
+  return candidate;
+}
+
 void numberDuplicates(std::vector<Column>& columns) {
-  std::map<std::string, int> seen;
-  std::set<std::string> names;
-  for (const Column& c : columns) names.insert(c.name);
-  for (Column& c : columns) {
-    int n = ++seen[c.name];
-    if (n == 1) continue;
+  std::set<std::string> taken(std::begin(OWN_COLUMNS), std::end(OWN_COLUMNS));
+  // The first column of each name keeps it, before any other is numbered.
+  std::vector<bool> keeps;
+  for (const Column& c : columns) keeps.push_back(taken.insert(folded(c.name)).second);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (keeps[i]) continue;
     // A numbered name that another column has already is passed over.
-    std::string numbered;
-    do numbered = c.name + " " + std::to_string(n++);
-    while (names.count(numbered));
-    seen[c.name] = n - 1;
-    names.insert(numbered);
-    c.name = numbered;
+    columns[i].name = unusedName(columns[i].name, 2, taken);
   }
 }
 
@@ -144,9 +154,31 @@ std::vector<Column> nameColumns(const Form& form) {
   for (size_t i = 0; i < form.fields.size(); ++i) {
     if (!form.fields[i].holdsData()) continue;
     columns.push_back(nearby[i] ? *nearby[i] : nameFarther(naming, i));
+    columns.back().name = cleanName(columns.back().name);
   }
   numberDuplicates(columns);
   return columns;
+}
+
+void nameStrays(const std::vector<Column>& columns, std::vector<StrayColumn>& strays) {
+  std::set<std::string> taken(std::begin(OWN_COLUMNS), std::end(OWN_COLUMNS));
+  for (const Column& c : columns) taken.insert(folded(c.name));
+  for (StrayColumn& s : strays)
+    s.name = unusedName("field " + std::to_string(s.fieldNumber), s.occurrence, taken);
+}
+
+std::string cleanName(std::string_view name) {
+  std::string clean;
+  for (char c : name) {
+    bool blank = c == ' ' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    if (!blank) {
+      clean += c;
+    } else if (!clean.empty() && clean.back() != ' ') {
+      clean += ' ';
+    }
+  }
+  if (!clean.empty() && clean.back() == ' ') clean.pop_back();
+  return clean;
 }
 
 const char* nameSourceText(NameSource source) {

@@ -66,7 +66,7 @@ std::string setFormat(ExportOptions& options, std::string_view value) {
 
 std::string setOutput(ExportOptions& options, std::string_view value) {
   if (value.empty()) return "--output needs a file name";
-  options.outputPath = value;
+  options.outputPath = value == "-" ? std::string_view() : value;
   return {};
 }
 
@@ -206,8 +206,30 @@ std::string setNoHeader(ExportOptions& options, std::string_view) {
   return {};
 }
 
+std::string setNoMeta(ExportOptions& options, std::string_view) {
+  options.meta = false;
+  return {};
+}
+
 std::string setByteOrderMark(ExportOptions& options, std::string_view) {
   options.byteOrderMark = true;
+  return {};
+}
+
+std::string setQuoteAll(ExportOptions& options, std::string_view) {
+  options.quoteAll = true;
+  return {};
+}
+
+std::string setFormulaGuard(ExportOptions& options, std::string_view) {
+  options.formulaGuard = true;
+  return {};
+}
+
+// What a spreadsheet needs to read every value as the text it is: the
+// encoding said, every cell text, no formula run.
+std::string setExcel(ExportOptions& options, std::string_view) {
+  options.byteOrderMark = options.quoteAll = options.formulaGuard = true;
   return {};
 }
 
@@ -222,6 +244,7 @@ constexpr OptionSpec OPTIONS[] = {
     {'e', "encoding", true, setEncoding, CommandAction::Export, FormatNeed::Any},
     {0, "list-fields", false, setListFields, CommandAction::Export, FormatNeed::Any},
     {'F', "fields", true, setColumns, CommandAction::Export, FormatNeed::Any},
+    {0, "no-meta", false, setNoMeta, CommandAction::Export, FormatNeed::Any},
     {'i', "include", true, setInclude, CommandAction::Export, FormatNeed::JsonLines},
     {0, "check", false, setCheck, CommandAction::Export, FormatNeed::Any},
     {0, "salvage", false, setSalvage, CommandAction::Export, FormatNeed::Any},
@@ -235,6 +258,9 @@ constexpr OptionSpec OPTIONS[] = {
     {0, "slot-minutes", true, setSlotMinutes, CommandAction::Export, FormatNeed::Ics},
     {0, "tz", true, setZone, CommandAction::Export, FormatNeed::Ics},
     {0, "todos-as-events", false, setTodosAsEvents, CommandAction::Export, FormatNeed::Ics},
+    {0, "quote-all", false, setQuoteAll, CommandAction::Export, FormatNeed::Csv},
+    {0, "formula-guard", false, setFormulaGuard, CommandAction::Export, FormatNeed::Csv},
+    {0, "excel", false, setExcel, CommandAction::Export, FormatNeed::Csv},
     {'q', "quiet", false, setQuiet, CommandAction::Export, FormatNeed::Any},
     {'h', "help", false, nullptr, CommandAction::ShowHelp, FormatNeed::Any},
     {0, "version", false, nullptr, CommandAction::ShowVersion, FormatNeed::Any},
@@ -413,13 +439,17 @@ constexpr std::string_view HELP_TEXT =
     "                         json (one array), vcard (a contact for each\n"
     "                         record of a name-and-address database), or ics\n"
     "                         (an event or to-do for each key of a calendar)\n"
-    "  -o, --output FILE      write to FILE instead of standard output; it is\n"
-    "                         put in place only when the export has ended\n"
+    "  -o, --output FILE      write to FILE instead of standard output ('-');\n"
+    "                         a file is replaced only when the export has\n"
+    "                         ended, a pipe or device is written into\n"
     "  -e, --encoding NAME    how the files' text is read: cp437 (the default),\n"
     "                         cp850, latin1, or bytes (byte b is U+00bb)\n"
     "      --list-fields      list the columns of each file and export nothing\n"
     "  -F, --fields LIST      only these columns, in this order: names or id:N,\n"
-    "                         split at commas (\\, is a comma inside a name)\n"
+    "                         split at commas (\\, is a comma inside a name);\n"
+    "                         naming the record's own (file, ordinal, offset,\n"
+    "                         id, kind, stamp, stamp_words...) writes only those\n"
+    "      --no-meta          none of the record's own columns, the form's only\n"
     "  -i, --include KINDS    JSON Lines only: also keys, free, other and\n"
     "                         damaged records (a list split at commas), and\n"
     "                         with --salvage doubtful records and gaps\n"
@@ -442,6 +472,10 @@ constexpr std::string_view HELP_TEXT =
     "                         name such as Europe/Berlin); floating without\n"
     "      --todos-as-events  ics: to-dos as all-day events, for importers\n"
     "                         that take no VTODO\n"
+    "      --quote-all        CSV: every cell in quotes\n"
+    "      --formula-guard    CSV: a ' in front of a value that begins with\n"
+    "                         =, +, -, @, TAB or CR, so that no formula runs\n"
+    "      --excel            CSV for spreadsheets: the three above together\n"
     "  -q, --quiet            no summary line for each file\n"
     "  -h, --help             show this text and exit\n"
     "      --version          show the version and exit\n"

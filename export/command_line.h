@@ -43,6 +43,7 @@ struct ExportOptions {
   bool check = false;    // verify each file and export nothing
   bool salvage = false;  // find the records behind damage again
   std::vector<ColumnChoice> columns;  // empty: every column of the form
+  bool meta = true;  // the record's own columns; off with --no-meta
   IncludedRecords include;
   bool strict = false;
   bool header = true;
@@ -54,6 +55,8 @@ struct ExportOptions {
   int slotMinutes = 30;  // how long an event of a calendar's time slot lasts
   bool todosAsEvents = false;
   std::string zone;  // --tz: an IANA zone name, empty for floating times
+  bool quoteAll = false;
+  bool formulaGuard = false;
   bool summaries = true;  // a line for each file on standard error, off with -q
   std::vector<std::string> files;  // names or patterns, in order
 };

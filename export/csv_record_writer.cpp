@@ -3,16 +3,22 @@
 #include "export/record_text.h"
 
 namespace fv {
+namespace {
+
+// Field numbers are 11 bits.
+constexpr size_t FIELD_NUMBERS = 2048;
+
+}  // namespace
 
 std::vector<std::string> CsvRecordWriter::headerFor(const ExportedFile& file) const {
-  std::vector<std::string> names{"file", "ordinal", "offset", "id", "kind", "stamp", "stamp_words"};
-  if (file.salvaged) names.push_back("found");
+  std::vector<std::string> names;
+  for (unsigned c = OwnFile; c <= OwnFound; ++c)
+    if (file.writes(static_cast<OwnColumn>(c))) names.emplace_back(OWN_COLUMNS[c]);
   for (size_t c : file.chosen) names.push_back(decodeText(page_, bytesOf(file.columns[c].name)));
-  switch (file.layout) {
-    case BodyLayout::FieldValues: names.push_back("unmatched"); break;
-    case BodyLayout::Text: names.push_back("text"); break;
-    case BodyLayout::Raw: names.push_back("hex"); break;
-  }
+  if (file.writes(OwnUnmatched))
+    for (const StrayColumn& stray : file.strays) names.push_back(stray.name);
+  if (file.writes(OwnText)) names.emplace_back(OWN_COLUMNS[OwnText]);
+  if (file.writes(OwnHex)) names.emplace_back(OWN_COLUMNS[OwnHex]);
   return names;
 }
 
@@ -25,27 +31,35 @@ bool CsvRecordWriter::beginFile(const ExportedFile& file, std::string& reason) {
   if (file_ == nullptr && header_) csv_.row(names);
   columns_ = std::move(names);
   file_ = &file;
+  strayStart_.assign(FIELD_NUMBERS, -1);
+  for (size_t i = file.strays.size(); i-- > 0;)
+    strayStart_[file.strays[i].fieldNumber] = static_cast<int32_t>(i);
+  strayCells_.assign(file.strays.size(), std::nullopt);
   return true;
 }
 
 bool CsvRecordWriter::record(const ExportedRecord& r) {
-  csv_.cell(file_->name);
-  csv_.cell(std::to_string(r.ordinal));
-  csv_.cell(std::to_string(r.offset));
-  csv_.cell(std::to_string(r.id));
-  csv_.cell(kindName(r.kind));
-  csv_.cell(r.stamp ? r.stamp->text() : "");
-  csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
-  if (r.salvage) csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
+  const ExportedFile& f = *file_;
+  if (f.writes(OwnFile)) csv_.cell(f.name);
+  if (f.writes(OwnOrdinal)) csv_.cell(std::to_string(r.ordinal));
+  if (f.writes(OwnOffset)) csv_.cell(std::to_string(r.offset));
+  if (f.writes(OwnId)) csv_.cell(std::to_string(r.id));
+  if (f.writes(OwnKind)) csv_.cell(kindName(r.kind));
+  if (f.writes(OwnStamp)) csv_.cell(r.stamp ? r.stamp->text() : "");
+  if (f.writes(OwnStampWords)) csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
+  if (f.writes(OwnFound) && r.salvage)
+    csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
   writeContents(r);
   csv_.endRow();
   return !sink_.failed();
 }
 
 void CsvRecordWriter::writeContents(const ExportedRecord& r) {
+  bool contents = file_->writes(OwnUnmatched) || file_->writes(OwnText) || file_->writes(OwnHex);
   if (r.fields == nullptr) {
     for (size_t i = 0; i < file_->chosen.size(); ++i) csv_.cell("");
-    csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
+    if (contents)
+      csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
     return;
   }
   for (size_t c : file_->chosen) {
@@ -54,12 +68,27 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
     if (cell) appendUtf8(page_, *cell, scratch_);
     csv_.cell(scratch_);
   }
-  std::string unmatched;
-  for (const UnmatchedValue& u : r.fields->unmatched) {
-    if (!unmatched.empty()) unmatched += '\n';
-    unmatched += std::to_string(u.fieldNumber) + "=" + decodeText(page_, u.value);
+  if (contents) writeStrays(*r.fields);
+}
+
+// The k-th value of number N that no field took goes to the k-th column of
+// N; the first pass gave every record's values a column.
+void CsvRecordWriter::writeStrays(const BoundRecord& fields) {
+  for (const UnmatchedValue& u : fields.unmatched) {
+    int32_t start = strayStart_[u.fieldNumber];
+    for (size_t i = start < 0 ? strayCells_.size() : static_cast<size_t>(start);
+         i < strayCells_.size() && file_->strays[i].fieldNumber == u.fieldNumber; ++i) {
+      if (strayCells_[i]) continue;
+      strayCells_[i] = u.value;
+      break;
+    }
   }
-  csv_.cell(unmatched);
+  for (std::optional<std::span<const uint8_t>>& cell : strayCells_) {
+    scratch_.clear();
+    if (cell) appendUtf8(page_, *cell, scratch_);
+    csv_.cell(scratch_);
+    cell.reset();
+  }
 }
 
 }  // namespace fv

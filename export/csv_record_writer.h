@@ -1,9 +1,16 @@
 // Data records as CSV rows: the metadata columns first (file, ordinal,
 // offset, id, kind, stamp, stamp_words), then the form's columns in form
-// order, then "unmatched" for field-coded databases ("N=value" pieces, one
-// to a line), or one "text" or "hex" column for the others. The header row
-// is fixed by the first file: a later file must give the same columns.
+// order, then for field-coded databases a "field N" column for each value
+// a record can hold that no field takes, or one "text" or "hex" column for
+// the others. The header row is fixed by the first file: a later file must
+// give the same columns.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "export/code_page.h"
 #include "export/csv_writer.h"
@@ -23,6 +30,7 @@ class CsvRecordWriter final : public RecordWriter {
  private:
   std::vector<std::string> headerFor(const ExportedFile& file) const;
   void writeContents(const ExportedRecord& record);
+  void writeStrays(const BoundRecord& fields);
 
   OutputSink& sink_;
   CsvWriter csv_;
@@ -31,6 +39,10 @@ class CsvRecordWriter final : public RecordWriter {
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> columns_;  // the header, once the first file fixed it
   std::string scratch_;               // a cell's text, decoded
+  // The file's stray columns: where those of each field number begin, and
+  // the values of the record at hand.
+  std::vector<int32_t> strayStart_;
+  std::vector<std::optional<std::span<const uint8_t>>> strayCells_;
 };
 
 }  // namespace fv

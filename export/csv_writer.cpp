@@ -8,13 +8,16 @@ CsvWriter::CsvWriter(OutputSink& sink, CsvStyle style) : sink_(sink), style_(sty
 
 void CsvWriter::cell(std::string_view value) {
   if (cellsInRow_ > 0) sink_.write(style_.delimiter);
-  if (needsQuotes(value)) {
-    writeQuoted(value);
+  std::string_view guard = looksLikeFormula(value) ? "'" : "";
+  bool quoted = style_.quoteAll || needsQuotes(value);
+  if (quoted) {
+    writeQuoted(guard, value);
   } else {
+    sink_.write(guard);
     sink_.write(value);
   }
   ++cellsInRow_;
-  lastCellEmpty_ = value.empty();
+  lastCellEmpty_ = value.empty() && !quoted;
 }
 
 // A row of one empty cell would be an empty line, which readers skip: its
@@ -36,8 +39,14 @@ bool CsvWriter::needsQuotes(std::string_view value) const {
   return false;
 }
 
-void CsvWriter::writeQuoted(std::string_view value) {
+bool CsvWriter::looksLikeFormula(std::string_view value) const {
+  return style_.formulaGuard && !value.empty() &&
+         std::string_view("=+-@\t\r").find(value.front()) != std::string_view::npos;
+}
+
+void CsvWriter::writeQuoted(std::string_view guard, std::string_view value) {
   sink_.write('"');
+  sink_.write(guard);
   size_t runStart = 0;
   for (size_t quote = value.find('"'); quote != std::string_view::npos;
        quote = value.find('"', quote + 1)) {

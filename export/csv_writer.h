@@ -15,6 +15,10 @@ namespace fv {
 struct CsvStyle {
   char delimiter = ',';
   bool byteOrderMark = false;
+  bool quoteAll = false;  // every cell quoted, the empty ones too
+  // A cell that begins with '=', '+', '-', '@', TAB or CR gets a leading
+  // "'", so that a spreadsheet takes it for text and runs no formula.
+  bool formulaGuard = false;
 };
 
 class CsvWriter {
@@ -30,7 +34,8 @@ class CsvWriter {
 
  private:
   bool needsQuotes(std::string_view value) const;
-  void writeQuoted(std::string_view value);
+  bool looksLikeFormula(std::string_view value) const;
+  void writeQuoted(std::string_view guard, std::string_view value);
 
   OutputSink& sink_;
   CsvStyle style_;

@@ -27,11 +27,14 @@ constexpr std::string_view DEFAULT_EXTENSION = ".FVD";
 
 std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink, Messages& messages,
                                         std::optional<std::vector<MapLine>> map, ZoneClock* zone) {
-  if (o.listFields) return std::make_unique<FieldListWriter>(sink, o.encoding);
+  if (o.listFields)
+    return std::make_unique<FieldListWriter>(sink, o.encoding,
+                                             o.formatGiven && o.format == OutputFormat::JsonLines);
   switch (o.format) {
     case OutputFormat::Csv:
-      return std::make_unique<CsvRecordWriter>(sink, CsvStyle{o.delimiter, o.byteOrderMark},
-                                               o.encoding, o.header);
+      return std::make_unique<CsvRecordWriter>(
+          sink, CsvStyle{o.delimiter, o.byteOrderMark, o.quoteAll, o.formulaGuard}, o.encoding,
+          o.header);
     case OutputFormat::JsonArray:
       return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Array, o.encoding);
     case OutputFormat::Vcard:
@@ -120,12 +123,11 @@ bool exportAll(Platform& sys, const ExportOptions& o, const std::vector<MatchInf
 }
 
 // What became of the output: the run's status, lowered to failure when the
-// output could not be written, except for a reader that went away, which
-// ends the run quietly.
-int settleOutput(Platform& sys, OutputSink& sink, Messages& messages, bool toFile) {
-  if (sink.finish()) return messages.status();
-  if (!toFile && sys.outFailure() == OutputFailure::ReaderGone) return messages.status();
-  messages.fail(toFile ? "" : "standard output", "writing the export failed");
+// output could not be written, except for a reader of standard output that
+// went away, which ends the run quietly.
+int settleOutput(OutputSink& sink, Messages& messages) {
+  if (sink.finish() || sink.readerGone()) return messages.status();
+  messages.fail(sink.name(), sink.whyFailed());
   return EXIT_FAILED;
 }
 
@@ -138,7 +140,7 @@ ExportEnd checkAll(Platform& sys, const ExportOptions& o, const std::vector<Matc
     checkFile(sys, match, out, messages);
     if (sys.stopRequested() != 0) break;
   }
-  return {settleOutput(sys, sink, messages, false), sys.stopRequested()};
+  return {settleOutput(sink, messages), sys.stopRequested()};
 }
 
 int strictStatus(const ExportOptions& o, int status) {
@@ -147,15 +149,15 @@ int strictStatus(const ExportOptions& o, int status) {
 
 ExportEnd exportToFile(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
                        Messages& messages) {
-  int error = 0;
-  std::unique_ptr<OutputFile> out = OutputFile::create(sys, o.outputPath, error);
+  std::string error;
+  std::unique_ptr<OutputFile> out = OutputFile::open(sys, o.outputPath, error);
   if (!out) {
-    messages.fail(o.outputPath, "cannot be made (error " + std::to_string(error) + ")");
+    messages.fail(o.outputPath, error);
     return {EXIT_FAILED, 0};
   }
-  FileSink sink(out->file());
+  FileSink sink(sys, out->file(), o.outputPath);
   bool whole = exportAll(sys, o, files, sink, messages);
-  int status = strictStatus(o, settleOutput(sys, sink, messages, true));
+  int status = strictStatus(o, settleOutput(sink, messages));
   // A failed run leaves no file that looks complete.
   if (whole && status != EXIT_FAILED && !out->commit()) {
     messages.fail(o.outputPath, "could not be put in place");
@@ -186,7 +188,7 @@ ExportEnd runExport(Platform& sys, int argc, const char* const* argv) {
   if (!o.outputPath.empty()) return exportToFile(sys, o, files, messages);
   StandardOutputSink sink(sys);
   exportAll(sys, o, files, sink, messages);
-  return {strictStatus(o, settleOutput(sys, sink, messages, false)), sys.stopRequested()};
+  return {strictStatus(o, settleOutput(sink, messages)), sys.stopRequested()};
 }
 
 }  // namespace fv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "common/format/template_def.h"
 #include "export/iso_stamp.h"
 #include "export/pending_compaction.h"
+#include "export/record_text.h"
 
 namespace fv {
 namespace {
@@ -28,6 +30,8 @@ struct Walk {
   int64_t length = 0;
   FileHeader fileHeader;
   std::vector<uint8_t> body;
+  // CSV: the field numbers of the data records, counted on the first pass.
+  FieldNumberTally* tally = nullptr;
 };
 
 // The body of the record at the cursor, from memory or read into the
@@ -38,30 +42,6 @@ std::optional<std::span<const uint8_t>> bodyOf(Walk& w, RecordCursor& cursor) {
   int32_t got = cursor.readBody(w.body.data());
   if (got < 0) return std::nullopt;
   return std::span<const uint8_t>(w.body.data(), static_cast<size_t>(got));
-}
-
-// The sure templates the scan finds, also behind damage.
-std::vector<uint32_t> scannedTemplateOffsets(Walk& w) {
-  std::vector<uint32_t> offsets;
-  RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
-  for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
-    const ScannedRecord& r = scanner.record();
-    if (step == ScanStep::Record && r.sure && !r.repaired() && r.header.kind == Template)
-      offsets.push_back(r.position);
-  }
-  return offsets;
-}
-
-// Only the headers count here. A salvage of a stream that does not end
-// cleanly looks for them behind the damage too.
-std::vector<uint32_t> templateOffsets(Walk& w) {
-  std::vector<uint32_t> offsets;
-  RecordCursor cursor(w.file, w.length);
-  StreamStep step = StreamStep::Record;
-  while ((step = cursor.next()) == StreamStep::Record)
-    if (cursor.header().kind == Template) offsets.push_back(cursor.position());
-  if (w.options.salvage && step != StreamStep::End) return scannedTemplateOffsets(w);
-  return offsets;
 }
 
 // Blocks for the built-in definitions, to compare a file's template with.
@@ -88,44 +68,94 @@ const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
   return nullptr;
 }
 
-// The form of the Template record at offset, when it parses and has a
-// field that holds data.
-std::optional<Form> templateAt(Walk& w, uint32_t offset) {
-  RecordCursor cursor(w.file, w.length, offset);
-  if (cursor.next() != StreamStep::Record) return std::nullopt;
-  std::optional<std::span<const uint8_t>> read = bodyOf(w, cursor);
-  if (!read) {
-    w.messages.damage(w.match.name, offset, "reading the template failed - error code " +
-                                                std::to_string(w.file.lastError()));
-    return std::nullopt;
-  }
-  std::span<const uint8_t> body = *read;
+// The form a Template record's body defines, when it parses and has a
+// field that holds data; damaged set when it does not parse.
+std::optional<Form> formOfTemplate(Walk& w, std::span<const uint8_t> body, bool& damaged) {
+  damaged = false;
   if (const BuiltinTemplate* builtin = builtinWritten(body)) return formFromLayout(builtin->layout);
   ParsedTemplate parsed;
   ParseResult result = parseTemplateDef(w.sys, body, parsed);
   std::optional<Form> form;
   if (result == ParseResult::Parsed) form = formFromParsed(parsed);
   releaseTemplateDef(w.sys, parsed);
-  if (result == ParseResult::Corrupted)
-    w.messages.damage(w.match.name, offset, "the template is damaged; an earlier one is looked for");
+  damaged = result == ParseResult::Corrupted;
   if (!form) return std::nullopt;
   for (const FormField& f : form->fields)
     if (f.holdsData()) return form;
   return std::nullopt;
 }
 
+// What the first pass finds of the forms, each template read where the
+// pass meets it: the last one that gives columns (the converter appends
+// its template at the end, so the last one counts), and the damaged ones
+// behind it.
+struct FormSearch {
+  std::optional<Form> form;
+  std::vector<uint32_t> damagedBehind;
+
+  void take(Walk& w, std::span<const uint8_t> body, uint32_t offset) {
+    bool damaged = false;
+    std::optional<Form> found = formOfTemplate(w, body, damaged);
+    if (damaged) damagedBehind.push_back(offset);
+    if (!found) return;
+    form = std::move(found);
+    damagedBehind.clear();
+  }
+};
+
+// The sure templates the scan finds, also behind damage.
+FormSearch scanForForms(Walk& w) {
+  FormSearch search;
+  RecordScanner scanner(w.file, w.length, w.fileHeader.dbType());
+  for (ScanStep step; (step = scanner.next()) != ScanStep::End && step != ScanStep::ReadFailed;) {
+    const ScannedRecord& r = scanner.record();
+    if (step != ScanStep::Record) continue;
+    if (r.sure && !r.repaired() && r.header.kind == Template) search.take(w, r.body, r.position);
+    if (r.header.kind == Base && w.tally != nullptr) w.tally->add(r.body);
+  }
+  return search;
+}
+
+// The first pass: the templates, and for CSV the field numbers of the data
+// records. A salvage of a stream that does not end cleanly looks for them
+// behind the damage too.
+FormSearch walkForForms(Walk& w) {
+  FormSearch search;
+  RecordCursor cursor(w.file, w.length);
+  StreamStep step = StreamStep::Record;
+  while ((step = cursor.next()) == StreamStep::Record) {
+    int16_t kind = cursor.header().kind;
+    if (kind != Template && (kind != Base || w.tally == nullptr)) continue;
+    // A data record that cannot be read here fails again in the export,
+    // which says so.
+    std::optional<std::span<const uint8_t>> body = bodyOf(w, cursor);
+    if (body && kind == Base) w.tally->add(*body);
+    if (body && kind == Template) search.take(w, *body, cursor.position());
+    if (!body && kind == Template)
+      w.messages.damage(w.match.name, cursor.position(),
+                        "reading the template failed: " + w.sys.errorText(w.file.lastError()));
+  }
+  if (!w.options.salvage || step == StreamStep::End) return search;
+  if (w.tally != nullptr) *w.tally = FieldNumberTally();
+  return scanForForms(w);
+}
+
 // The last template of the file that gives columns, or the built-in form
-// of an old type that was never converted. The converter appends its
-// template at the end, so the last one counts.
+// of an old type that was never converted.
 Form findForm(Walk& w) {
-  std::vector<uint32_t> offsets = templateOffsets(w);
-  for (auto at = offsets.rbegin(); at != offsets.rend(); ++at)
-    if (std::optional<Form> form = templateAt(w, *at)) return *form;
+  FormSearch search = walkForForms(w);
+  for (auto at = search.damagedBehind.rbegin(); at != search.damagedBehind.rend(); ++at)
+    w.messages.damage(w.match.name, *at, "the template is damaged; an earlier one is looked for");
+  if (search.form) return *search.form;
   switch (w.fileHeader.dbType()) {
     case NameAndAddress: return formFromLayout(addressTemplate.layout);
     case PhoneMessage: return formFromLayout(messagesTemplate.layout);
     default:
-      w.messages.warn(w.match.name, "no template with fields; every value goes to \"unmatched\"");
+      w.messages.warn(w.match.name, w.options.format == OutputFormat::Csv
+                                        ? "no template with fields; every value goes to a "
+                                          "\"field N\" column"
+                                        : "no template with fields; every value goes to "
+                                          "\"unmatched\"");
       return {};
   }
 }
@@ -196,7 +226,7 @@ void sayEnd(Walk& w, const RecordCursor& cursor, StreamStep step) {
     case StreamStep::ReadFailed:
       w.messages.damage(w.match.name, cursor.position(),
                         std::string(step == StreamStep::SeekFailed ? "seek" : "read") +
-                            " failed - error code " + std::to_string(w.file.lastError()) +
+                            " failed: " + w.sys.errorText(w.file.lastError()) +
                             "; the rest of the file is not exported");
       return;
     default: return;
@@ -224,7 +254,7 @@ bool exportRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Count
     std::optional<std::span<const uint8_t>> body = bodyOf(w, cursor);
     if (!body) {
       w.messages.damage(w.match.name, r.offset,
-                        "reading its body failed - error code " + std::to_string(w.file.lastError()) +
+                        "reading its body failed: " + w.sys.errorText(w.file.lastError()) +
                             "; the rest of the file is not exported");
       return true;
     }
@@ -272,7 +302,7 @@ bool salvageRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Coun
       case ScanStep::End: return true;
       case ScanStep::ReadFailed:
         w.messages.damage(w.match.name, 0,
-                          "read failed - error code " + std::to_string(w.file.lastError()) +
+                          "read failed: " + w.sys.errorText(w.file.lastError()) +
                               "; the rest of the file is not exported");
         return true;
       case ScanStep::Gap:
@@ -303,10 +333,13 @@ void saySalvage(Walk& w, const Counts& c) {
 
 void sayCounts(Walk& w, const Counts& c) {
   bool one = c.unmatched == 1;
+  std::string_view where = w.options.format == OutputFormat::Csv ? "the \"field N\" columns"
+                                                                 : "\"unmatched\"";
   if (c.unmatched > 0)
     w.messages.warn(w.match.name, counted(c.unmatched, "value") +
-                                      (one ? " has no field of the form; it is under \"unmatched\""
-                                           : " have no field of the form; they are under \"unmatched\""));
+                                      (one ? " has no field of the form; it is under "
+                                           : " have no field of the form; they are under ") +
+                                      std::string(where));
   one = c.badStamps == 1;
   if (c.badStamps > 0)
     w.messages.warn(w.match.name, counted(c.badStamps, "record") +
@@ -331,37 +364,79 @@ bool openDatabase(Walk& w) {
   return true;
 }
 
+OwnColumn contentsColumn(BodyLayout layout) {
+  switch (layout) {
+    case BodyLayout::FieldValues: return OwnUnmatched;
+    case BodyLayout::Text: return OwnText;
+    case BodyLayout::Raw: break;
+  }
+  return OwnHex;
+}
+
+// The own columns a file's records have: those of every record, "found"
+// when salvaging, and the one that holds what no column of the form does.
+unsigned ownColumnsOf(const ExportedFile& out) {
+  unsigned has = ownBit(contentsColumn(out.layout)) | (out.salvaged ? ownBit(OwnFound) : 0u);
+  for (unsigned c = OwnFile; c <= OwnStampWords; ++c) has |= ownBit(static_cast<OwnColumn>(c));
+  return has;
+}
+
+std::optional<OwnColumn> ownColumnNamed(std::string_view name, unsigned has) {
+  for (unsigned c = 0; c < std::size(OWN_COLUMNS); ++c) {
+    auto own = static_cast<OwnColumn>(c);
+    if (OWN_COLUMNS[c] == name && (has & ownBit(own)) != 0) return own;
+  }
+  return std::nullopt;
+}
+
+// By id, or by the name as the header shows it: decoded, and cleaned as
+// the names are, so that what the user copies from the header matches.
+std::optional<size_t> formColumn(const ExportedFile& out, const ColumnChoice& choice,
+                                 CodePage page) {
+  std::string name = cleanName(choice.name);
+  for (size_t i = 0; i < out.columns.size(); ++i) {
+    const Column& column = out.columns[i];
+    bool byId = choice.name.empty() && out.form->fields[column.field].id == choice.id;
+    if (byId || (!choice.name.empty() && decodeText(page, bytesOf(column.name)) == name)) return i;
+  }
+  return std::nullopt;
+}
+
+std::string noColumn(const ExportedFile& out, const ColumnChoice& choice, CodePage page) {
+  std::string error = "no column " + (choice.name.empty() ? "id:" + std::to_string(choice.id)
+                                                          : "\"" + choice.name + "\"");
+  // A file without a form (free-form text, a calendar) has only the
+  // record's own columns to choose from.
+  if (out.columns.empty()) return error + "; this file has no form, so it has no columns to choose";
+  error += "; the columns are:";
+  for (const Column& c : out.columns) error += " \"" + decodeText(page, bytesOf(c.name)) + "\"";
+  return error;
+}
+
 }  // namespace
 
-bool chooseColumns(const std::vector<Column>& columns, const Form& form,
-                   const std::vector<ColumnChoice>& choices, std::vector<size_t>& chosen,
-                   std::string& error) {
-  chosen.clear();
-  if (choices.empty()) {
-    for (size_t i = 0; i < columns.size(); ++i) chosen.push_back(i);
+bool chooseColumns(ExportedFile& out, const ExportOptions& options, std::string& error) {
+  unsigned has = ownColumnsOf(out);
+  out.own = options.meta ? has : ownBit(contentsColumn(out.layout));
+  out.chosen.clear();
+  if (options.columns.empty()) {
+    for (size_t i = 0; i < out.columns.size(); ++i) out.chosen.push_back(i);
     return true;
   }
-  for (const ColumnChoice& choice : choices) {
-    size_t found = columns.size();
-    for (size_t i = 0; i < columns.size() && found == columns.size(); ++i) {
-      bool byId = choice.name.empty() && form.fields[columns[i].field].id == choice.id;
-      if (byId || (!choice.name.empty() && columns[i].name == choice.name)) found = i;
+  unsigned named = 0;
+  for (const ColumnChoice& choice : options.columns) {
+    if (std::optional<OwnColumn> own = ownColumnNamed(choice.name, has)) {
+      named |= ownBit(*own);
+      continue;
     }
-    if (found == columns.size()) {
-      error = "no column " + (choice.name.empty() ? "id:" + std::to_string(choice.id)
-                                                  : "\"" + choice.name + "\"");
-      // A file without a form (free-form text, a calendar) has no columns
-      // of its own to choose from; -F picks among a form's fields only.
-      if (columns.empty()) {
-        error += "; this file has no form, so it has no columns to choose";
-        return false;
-      }
-      error += "; the columns are:";
-      for (const Column& c : columns) error += " \"" + c.name + "\"";
+    std::optional<size_t> found = formColumn(out, choice, options.encoding);
+    if (!found) {
+      error = noColumn(out, choice, options.encoding);
       return false;
     }
-    chosen.push_back(found);
+    out.chosen.push_back(*found);
   }
+  if (named != 0) out.own = named;
   return true;
 }
 
@@ -372,16 +447,21 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   Walk w{sys, *db.source, options, match, messages, 0, {}, std::vector<uint8_t>(BODY_MAX)};
   if (!openDatabase(w)) return false;
   ExportedFile out;
-  out.name = match.name;
+  out.name = utf8FileName(options.encoding, match.name);
   out.databaseName = w.fileHeader.name();
   out.dbType = w.fileHeader.dbType();
   out.layout = dataBodyLayout(out.dbType);
   out.salvaged = options.salvage;
+  FieldNumberTally tally;
+  bool strays = out.layout == BodyLayout::FieldValues && options.format == OutputFormat::Csv &&
+                !options.listFields;
+  if (strays) w.tally = &tally;
   Form form = out.layout == BodyLayout::FieldValues ? findForm(w) : Form{};
   out.form = &form;
   out.columns = nameColumns(form);
+  if (strays) out.strays = tally.strays(form, out.columns);
   std::string reason;
-  if (!chooseColumns(out.columns, form, options.columns, out.chosen, reason) ||
+  if (!chooseColumns(out, options, reason) ||
       !writer.beginFile(out, reason)) {
     messages.fail(match.name, reason);
     return false;

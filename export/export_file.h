@@ -15,10 +15,10 @@ namespace fv {
 bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& match,
                 RecordWriter& writer, Messages& messages);
 
-// The columns -F asks for, as indexes into columns, in the order asked;
-// false when one names no column, with the message in error.
-bool chooseColumns(const std::vector<Column>& columns, const Form& form,
-                   const std::vector<ColumnChoice>& choices, std::vector<size_t>& chosen,
-                   std::string& error);
+// The columns -F asks for, as indexes into out.columns in the order asked,
+// and the record's own columns to write: those the file has, the contents
+// column alone with --no-meta, or only those named when -F names any;
+// false when a name is no column, with the message in error.
+bool chooseColumns(ExportedFile& out, const ExportOptions& options, std::string& error);
 
 }  // namespace fv

@@ -58,6 +58,9 @@ struct ExportedFile {
   const Form* form = nullptr;
   std::vector<Column> columns;  // every column of the form, for field-coded types
   std::vector<size_t> chosen;   // the columns to write, as indexes into columns
+  std::vector<StrayColumn> strays;  // CSV: the columns of values no field takes
+  unsigned own = 0;             // the record's own columns to write, ownBit()s
+  bool writes(OwnColumn c) const { return (own & ownBit(c)) != 0; }
   bool salvaged = false;        // its records say how they were found
 };
 

@@ -18,6 +18,37 @@ std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
 
 }  // namespace
 
+FieldNumberTally::FieldNumberTally()
+    : most_(FIELD_NUMBER_COUNT, 0), inRecord_(FIELD_NUMBER_COUNT, 0) {}
+
+void FieldNumberTally::add(std::span<const uint8_t> body) {
+  size_t position = 0;
+  while (std::optional<FieldValue> v = nextFieldValue(body, position)) {
+    if (inRecord_[v->fieldNumber]++ == 0) seenIds_.push_back(v->fieldNumber);
+    position = v->next;
+  }
+  for (uint16_t id : seenIds_) {
+    most_[id] = std::max(most_[id], inRecord_[id]);
+    inRecord_[id] = 0;
+  }
+  seenIds_.clear();
+}
+
+std::vector<StrayColumn> FieldNumberTally::strays(const Form& form,
+                                                  const std::vector<Column>& columns) const {
+  std::vector<uint16_t> fields(FIELD_NUMBER_COUNT, 0);
+  for (const Column& c : columns) {
+    int16_t id = form.fields[c.field].id;
+    if (id > 0 && static_cast<size_t>(id) < FIELD_NUMBER_COUNT) ++fields[static_cast<size_t>(id)];
+  }
+  std::vector<StrayColumn> strays;
+  for (size_t n = 0; n < FIELD_NUMBER_COUNT; ++n)
+    for (uint16_t k = 1; fields[n] + k <= most_[n]; ++k)
+      strays.push_back({static_cast<uint16_t>(n), k, {}});
+  nameStrays(columns, strays);
+  return strays;
+}
+
 FieldBinder::FieldBinder(const Form& form, const std::vector<Column>& columns)
     : columnsById_(FIELD_NUMBER_COUNT), columnCount_(columns.size()), seen_(FIELD_NUMBER_COUNT, 0) {
   for (size_t c = 0; c < columns.size(); ++c) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "export/column_names.h"
@@ -26,6 +27,30 @@ struct BoundRecord {
   // A value header or value runs past the end of the body: what came
   // before it is bound, nothing behind it.
   bool damaged = false;
+};
+
+// A column for values that no field of the form takes: the occurrence-th
+// such value of the field number in a record (from 1).
+struct StrayColumn {
+  uint16_t fieldNumber = 0;
+  uint16_t occurrence = 0;
+  std::string name;
+};
+
+// How many values of each field number the data records of a file hold at
+// most, one record at a time: from it and the form come the columns of
+// the values that no field takes.
+class FieldNumberTally {
+ public:
+  FieldNumberTally();
+  void add(std::span<const uint8_t> body);
+  // In field number order, each named as nameStrays() names it.
+  std::vector<StrayColumn> strays(const Form& form, const std::vector<Column>& columns) const;
+
+ private:
+  std::vector<uint16_t> most_;
+  std::vector<uint16_t> inRecord_;
+  std::vector<uint16_t> seenIds_;
 };
 
 class FieldBinder {

@@ -15,24 +15,7 @@ bool JsonRecordWriter::beginFile(const ExportedFile& file, std::string&) {
 bool JsonRecordWriter::record(const ExportedRecord& r) {
   JsonWriter json = records_.beginRecord();
   json.beginObject();
-  json.encodedKey(R"("file":)");
-  json.string(file_->name);
-  json.encodedKey(R"("ordinal":)");
-  json.number(r.ordinal);
-  json.encodedKey(R"("offset":)");
-  json.number(r.offset);
-  json.encodedKey(R"("id":)");
-  json.number(r.id);
-  json.encodedKey(R"("kind":)");
-  json.string(kindName(r.kind));
-  json.encodedKey(R"("stamp":)");
-  if (r.stamp) {
-    json.string(r.stamp->text());
-  } else {
-    json.null();
-    json.key("stamp_words");
-    json.string(stampWords(r.date, r.time));
-  }
+  writeOwn(json, r);
   writeContents(json, r);
   if (r.damaged) {
     json.key("damaged");
@@ -42,6 +25,57 @@ bool JsonRecordWriter::record(const ExportedRecord& r) {
   json.endObject();
   records_.endRecord();
   return !sink_.failed();
+}
+
+void JsonRecordWriter::writeOwn(JsonWriter& json, const ExportedRecord& r) {
+  const ExportedFile& f = *file_;
+  if (f.writes(OwnFile)) {
+    json.encodedKey(R"("file":)");
+    json.string(f.name);
+  }
+  if (f.writes(OwnOrdinal)) {
+    json.encodedKey(R"("ordinal":)");
+    json.number(r.ordinal);
+  }
+  if (f.writes(OwnOffset)) {
+    json.encodedKey(R"("offset":)");
+    json.number(r.offset);
+  }
+  if (f.writes(OwnId)) {
+    json.encodedKey(R"("id":)");
+    json.number(r.id);
+  }
+  if (f.writes(OwnKind)) {
+    json.encodedKey(R"("kind":)");
+    json.string(kindName(r.kind));
+  }
+  if (f.writes(OwnStamp)) {
+    json.encodedKey(R"("stamp":)");
+    if (r.stamp) {
+      json.string(r.stamp->text());
+    } else {
+      json.null();
+    }
+  }
+  if (f.writes(OwnStampWords) && !r.stamp) {
+    json.key("stamp_words");
+    json.string(stampWords(r.date, r.time));
+  }
+}
+
+// A date the calendar does not have is null, its bytes beside it; a key
+// of no known type has no date at all, the key's text shows its bytes.
+void JsonRecordWriter::writeCalendarDate(JsonWriter& json, const CalendarKey& key) {
+  json.key("date");
+  std::optional<std::string> date = calendarKeyDate(key);
+  if (date) {
+    json.string(*date);
+    return;
+  }
+  json.null();
+  if (key.type != Slot && key.type != Todo && key.type != Busy) return;
+  json.key("date_bytes");
+  json.string(calendarKeyDateBytes(key));
 }
 
 void JsonRecordWriter::writeSalvage(JsonWriter& json, const ExportedRecord::Salvage& s) {
@@ -90,8 +124,7 @@ void JsonRecordWriter::writeContents(JsonWriter& json, const ExportedRecord& r) 
     json.beginObject();
     json.key("type");
     json.string(calendarKeyTypeName(r.calendarKey->type));
-    json.key("date");
-    json.string(calendarKeyDate(*r.calendarKey));
+    writeCalendarDate(json, *r.calendarKey);
     if (r.calendarKey->type == Slot) {
       json.key("hour");
       json.number(r.calendarKey->hour);

@@ -34,6 +34,8 @@ class JsonRecordWriter final : public RecordWriter {
 
  private:
   void writeContents(JsonWriter& json, const ExportedRecord& record);
+  void writeOwn(JsonWriter& json, const ExportedRecord& r);
+  void writeCalendarDate(JsonWriter& json, const CalendarKey& key);
   void writeSalvage(JsonWriter& json, const ExportedRecord::Salvage& salvage);
   void writeFields(JsonWriter& json, const BoundRecord& fields);
   std::string_view unmatchedOpening(uint16_t fieldNumber);

@@ -19,14 +19,37 @@ size_t folderLength(std::string_view path) {
 
 }  // namespace
 
-std::unique_ptr<OutputFile> OutputFile::create(Platform& sys, const std::string& path,
-                                               int& error) {
+std::unique_ptr<OutputFile> OutputFile::open(Platform& sys, const std::string& path,
+                                             std::string& error) {
+  switch (sys.pathKind(path)) {
+    case PathKind::Missing: return replacing(sys, path, {}, error);
+    case PathKind::Regular: {
+      std::string target = sys.resolvedPath(path);
+      return replacing(sys, target, target, error);
+    }
+    case PathKind::Folder: error = "is a directory"; return nullptr;
+    case PathKind::Other: break;
+  }
+  int code = 0;
+  std::unique_ptr<File> file = sys.openForWriting(path, code);
+  if (!file) {
+    error = "cannot be opened for writing: " + sys.errorText(code);
+    return nullptr;
+  }
+  return std::unique_ptr<OutputFile>(new OutputFile(sys, path, {}, std::move(file)));
+}
+
+std::unique_ptr<OutputFile> OutputFile::replacing(Platform& sys, const std::string& path,
+                                                  const std::string& modelPath,
+                                                  std::string& error) {
+  int code = 0;
   for (int attempt = 1; attempt <= TEMPORARY_ATTEMPTS; ++attempt) {
     std::string temporary = temporaryPathFor(path, attempt);
-    std::unique_ptr<File> file = sys.createFile(temporary, error);
+    std::unique_ptr<File> file = sys.createFile(temporary, modelPath, code);
     if (file)
       return std::unique_ptr<OutputFile>(new OutputFile(sys, path, temporary, std::move(file)));
   }
+  error = "no temporary file can be made beside it: " + sys.errorText(code);
   return nullptr;
 }
 
@@ -44,6 +67,10 @@ OutputFile::~OutputFile() {
 // The data is synced before the rename, so that a crash cannot leave the
 // new name on a file whose bytes never reached the disk.
 bool OutputFile::commit() {
+  if (temporaryPath_.empty()) {
+    settled_ = true;
+    return file_->close();
+  }
   bool written = file_->sync();
   written = file_->close() && written;
   if (!written || !sys_.renameFile(temporaryPath_, path_)) {
@@ -56,7 +83,7 @@ bool OutputFile::commit() {
 
 void OutputFile::abandon() {
   file_->close();
-  sys_.removeFile(temporaryPath_);
+  if (!temporaryPath_.empty()) sys_.removeFile(temporaryPath_);
   settled_ = true;
 }
 

@@ -1,7 +1,12 @@
-// The file that -o names. The export goes into a temporary file beside it,
-// which takes its name only when the export has ended well: a run that
-// fails or is stopped leaves no file that looks complete, and what was at
-// that name before stays until then.
+// The file that -o names. A regular file, or a name that is free, gets the
+// export through a temporary file beside it, which takes its place only
+// when the export has ended well: a run that fails or is stopped leaves no
+// file that looks complete, and what was at that name stays until then,
+// with its permission bits (and owner and group where they may be set)
+// kept by the new file. A link to a regular file stays a link: the file
+// it leads to is the one replaced. Anything else that is there (a pipe, a
+// device, /dev/stdout) is written into as it stands and never renamed
+// over.
 #pragma once
 
 #include <memory>
@@ -14,16 +19,17 @@ namespace fv {
 
 class OutputFile {
  public:
-  // Null when no temporary file could be made beside path, with the
-  // system's error code in error.
-  static std::unique_ptr<OutputFile> create(Platform& sys, const std::string& path,
-                                            int& error);
+  // Null when the output cannot be opened, or no temporary file made
+  // beside it, with why in error.
+  static std::unique_ptr<OutputFile> open(Platform& sys, const std::string& path,
+                                          std::string& error);
   // A temporary file that was not put in place is removed.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   File& file() { return *file_; }
+  // Empty when the output is written where it stands.
   const std::string& temporaryPath() const { return temporaryPath_; }
   // Makes the export durable, then puts it in place. False when a step
   // failed; the temporary file is gone then and what was at the name stays.
@@ -32,6 +38,8 @@ class OutputFile {
  private:
   OutputFile(Platform& sys, std::string path, std::string temporaryPath,
              std::unique_ptr<File> file);
+  static std::unique_ptr<OutputFile> replacing(Platform& sys, const std::string& path,
+                                               const std::string& modelPath, std::string& error);
   void abandon();
 
   Platform& sys_;

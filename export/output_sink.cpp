@@ -32,7 +32,10 @@ bool FileSink::emit(std::string_view bytes) {
   size_t left = bytes.size();
   while (left > 0) {
     uint32_t chunk = static_cast<uint32_t>(std::min<size_t>(left, INT32_MAX));
-    if (!writeAll(file_, data, chunk)) return false;
+    if (!writeAll(file_, data, chunk)) {
+      error_ = file_.lastError();
+      return false;
+    }
     data += chunk;
     left -= chunk;
   }

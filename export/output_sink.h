@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "common/platform/output_buffer.h"
@@ -24,6 +25,11 @@ class OutputSink : private OutputBuffer::Drain {
   // Puts out what is pending; false when any write failed.
   bool finish();
   bool failed() const { return buffer_.failed() || concludeFailed_; }
+  // Once failed: whether the reader went away, which ends a run quietly.
+  virtual bool readerGone() const { return false; }
+  // Where the export goes and why it could not be written, for a message.
+  virtual std::string name() const { return "output"; }
+  virtual std::string whyFailed() const { return "writing the export failed"; }
 
   static constexpr size_t GATHER_SIZE = 1 << 16;
 
@@ -46,6 +52,8 @@ class OutputSink : private OutputBuffer::Drain {
 class StandardOutputSink final : public OutputSink {
  public:
   explicit StandardOutputSink(Platform& sys) : sys_(sys) {}
+  bool readerGone() const override { return sys_.outFailure() == OutputFailure::ReaderGone; }
+  std::string name() const override { return "standard output"; }
 
  private:
   bool emit(std::string_view bytes) override;
@@ -54,15 +62,23 @@ class StandardOutputSink final : public OutputSink {
   Platform& sys_;
 };
 
-// An open file, written from where it stands.
+// An open file, written from where it stands; path is its name in messages.
 class FileSink final : public OutputSink {
  public:
-  explicit FileSink(File& file) : file_(file) {}
+  FileSink(Platform& sys, File& file, std::string path)
+      : sys_(sys), file_(file), path_(std::move(path)) {}
+  std::string name() const override { return path_; }
+  std::string whyFailed() const override {
+    return "cannot be written: " + sys_.errorText(error_);
+  }
 
  private:
   bool emit(std::string_view bytes) override;
 
+  Platform& sys_;
   File& file_;
+  std::string path_;
+  int error_ = 0;  // the system's code for the write that failed
 };
 
 }  // namespace fv

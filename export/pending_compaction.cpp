@@ -14,7 +14,7 @@ File* refuse(Messages& messages, const MatchInfo& match, const std::string& text
   return nullptr;
 }
 
-File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messages,
+File* throughCheckpoint(Platform& sys, File& database, const MatchInfo& match, Messages& messages,
                         PendingCompaction& pending, const std::string& journal) {
   Checkpoint checkpoint;
   switch (readNewestCheckpoint(*pending.journal, checkpoint)) {
@@ -31,8 +31,8 @@ File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messag
                         "with fvsweep 1.0 first");
     case JournalContents::ReadFailed:
       return refuse(messages, match,
-                    "reading the journal " + journal + " of an unfinished compaction failed - error code " +
-                        std::to_string(pending.journal->lastError()));
+                    "reading the journal " + journal + " of an unfinished compaction failed: " +
+                        sys.errorText(pending.journal->lastError()));
   }
   // A file whose end cannot be found is refused as it stands.
   FileExtent extent = findExtent(database);
@@ -41,7 +41,7 @@ File* throughCheckpoint(File& database, const MatchInfo& match, Messages& messag
     case CheckpointFit::Fits: break;
     case CheckpointFit::ReadFailed:
       return refuse(messages, match,
-                    "reading it failed - error code " + std::to_string(database.lastError()));
+                    "reading it failed: " + sys.errorText(database.lastError()));
     case CheckpointFit::Foreign:
       return refuse(messages, match,
                     "the journal " + journal +
@@ -61,7 +61,7 @@ File* readableDatabase(Platform& sys, File& database, const MatchInfo& match,
   OpenError error = OpenError::None;
   pending.journal = sys.openOwnFile(path, OpenMode::ReadOnly, error);
   switch (error) {
-    case OpenError::None: return throughCheckpoint(database, match, messages, pending, journal);
+    case OpenError::None: return throughCheckpoint(sys, database, match, messages, pending, journal);
     case OpenError::Missing: return &database;
     case OpenError::NotOwn:
       return refuse(messages, match,

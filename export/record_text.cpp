@@ -1,5 +1,7 @@
 #include "export/record_text.h"
 
+#include "common/format/dos_date.h"
+
 #include "common/format/record.h"
 
 namespace fv {
@@ -72,8 +74,15 @@ const char* calendarKeyTypeName(CalendarKeyType type) {
   return "unknown";
 }
 
-std::string calendarKeyDate(const CalendarKey& key) {
+std::optional<std::string> calendarKeyDate(const CalendarKey& key) {
+  bool known = key.type == Slot || key.type == Todo || key.type == Busy;
+  if (!known || key.day < 1 || key.day > daysInMonth(key.year, key.month)) return std::nullopt;
   return std::to_string(key.year) + "-" + twoDigits(key.month) + "-" + twoDigits(key.day);
+}
+
+std::string calendarKeyDateBytes(const CalendarKey& key) {
+  const uint8_t bytes[] = {static_cast<uint8_t>(key.year - CALENDAR_BASE_YEAR), key.month, key.day};
+  return hexOf(bytes);
 }
 
 }  // namespace fv

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,10 @@ std::string stampWords(uint16_t date, uint16_t time);
 
 // "slot", "todo", "busy".
 const char* calendarKeyTypeName(CalendarKeyType type);
-// The key's date as YYYY-MM-DD.
-std::string calendarKeyDate(const CalendarKey& key);
+// The key's date as YYYY-MM-DD; none for a key of no known type or a day
+// the calendar does not have (month 13, 30 February).
+std::optional<std::string> calendarKeyDate(const CalendarKey& key);
+// The three bytes the date came from, in hex, for a date that is none.
+std::string calendarKeyDateBytes(const CalendarKey& key);
 
 }  // namespace fv

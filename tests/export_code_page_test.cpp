@@ -93,5 +93,24 @@ TEST(CodePage, NamesAreThoseOfTheCommandLine) {
     EXPECT_EQ(codePageNamed(unknown), std::nullopt) << unknown;
 }
 
+TEST(CodePage, FileNamesThatAreNoUtf8AreDecodedThroughThePage) {
+  struct {
+    std::string name;
+    CodePage page;
+    std::string shown;
+  } cases[] = {
+      {"NOTES.FVD", CodePage::Cp437, "NOTES.FVD"},
+      {"K\xC3\xB6ln.FVD", CodePage::Cp437, "K\xC3\xB6ln.FVD"},
+      {"CAF\x82.FVD", CodePage::Cp437, "CAF\xC3\xA9.FVD"},
+      {"CAF\x82.FVD", CodePage::Latin1, "CAF\xC2\x82.FVD"},
+      // An overlong form, a surrogate and a cut sequence are no UTF-8.
+      {"\xC0\xAF", CodePage::Latin1, "\xC3\x80\xC2\xAF"},
+      {"\xED\xA0\x80", CodePage::Latin1, "\xC3\xAD\xC2\xA0\xC2\x80"},
+      {"A\xE2\x82", CodePage::Latin1, "A\xC3\xA2\xC2\x82"},
+      {"\xF0\x9F\x98\x80", CodePage::Cp437, "\xF0\x9F\x98\x80"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8FileName(c.page, c.name), c.shown) << c.name;
+}
+
 }  // namespace
 }  // namespace fv

@@ -74,6 +74,17 @@ TEST(ExportColumns, EachRuleInTurnNamesAField) {
        {{text(1, 1, "Name:"), input(1, 1, 7, 5), text(2, 1, "Name:"), input(2, 2, 7, 5),
          text(3, 1, "Name 2:"), input(3, 3, 9, 5)}},
        {"Name", "Name 3", "Name 2"}},
+      {"names that differ in case alone are numbered",
+       {{input(1, 1, 1, 5, "Name"), input(2, 2, 1, 5, "NAME"), input(3, 3, 1, 5, "name 2")}},
+       {"Name", "NAME 3", "name 2"}},
+      {"the record's own column names are never taken",
+       {{input(1, 1, 1, 5, "id"), input(2, 2, 1, 5, "File"), input(3, 3, 1, 5, "UNMATCHED"),
+         input(4, 4, 1, 5, "stamp_words"), input(5, 5, 1, 5, "Ordinals")}},
+       {"id 2", "File 2", "UNMATCHED 2", "stamp_words 2", "Ordinals"}},
+      {"control characters are spaces, runs of spaces one, the ends trimmed",
+       {{input(1, 1, 1, 5, " Spaced  out "), input(2, 2, 1, 5, "two\r\nlines\x7f"),
+         text(3, 1, "\tTab:\x01"), input(3, 3, 7, 5)}},
+       {"Spaced out", "two lines", "Tab"}},
   };
   for (const Case& c : cases) EXPECT_EQ(names(c.form), c.expected) << c.what;
 }
@@ -124,6 +135,25 @@ TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
   EXPECT_TRUE(damaged.damaged);
   EXPECT_TRUE(damaged.cells[0].has_value());
   EXPECT_FALSE(damaged.cells[1].has_value());
+}
+
+// A value no field takes: in a column of its number, as many to a number
+// as one record holds beyond the form's fields of that id, under names no
+// other column has.
+TEST(ExportColumns, StrayValuesGetColumnsNamedByTheirNumber) {
+  Form form{{input(1, 1, 1, 5, "A"), input(40, 2, 1, 5), input(3, 3, 1, 5, "field 7")}};
+  std::vector<Column> columns = nameColumns(form);
+  ASSERT_EQ(columns[1].name, "field 40");
+  FieldNumberTally tally;
+  tally.add(concat({fieldValue(1, "a"), fieldValue(40, "b"), fieldValue(40, "c"),
+                    fieldValue(40, "d"), fieldValue(7, "e"), Bytes{0}}));
+  tally.add(concat({fieldValue(1, "a"), fieldValue(1, "b"), Bytes{0}}));
+  std::vector<std::string> strays;
+  for (const StrayColumn& s : tally.strays(form, columns))
+    strays.push_back(std::to_string(s.fieldNumber) + "#" + std::to_string(s.occurrence) + " " +
+                     s.name);
+  EXPECT_EQ(strays, (std::vector<std::string>{"1#1 field 1", "7#1 field 7 2", "40#1 field 40 2",
+                                              "40#2 field 40 3"}));
 }
 
 TEST(ExportColumns, StampsAreFullIsoTimesOrNone) {

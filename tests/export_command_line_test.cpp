@@ -90,7 +90,7 @@ TEST(ExportCommandLine, TakesOptionsInEveryUsualSpelling) {
          o.summaries = false;
        })},
       // A long option by a prefix that begins no other one.
-      {{"--form=csv", "--no", "--enc", "latin1", "A"}, expected({"A"}, [](auto& o) {
+      {{"--forma=csv", "--no-h", "--enc", "latin1", "A"}, expected({"A"}, [](auto& o) {
          o.format = OutputFormat::Csv;
          o.header = false;
          o.encoding = CodePage::Latin1;
@@ -116,7 +116,8 @@ TEST(ExportCommandLine, RefusesWhatItCannotDoWithAMessage) {
       {{"-x", "A"}, "unknown option '-x'"},
       {{"-qx", "A"}, "unknown option '-x'"},
       {{"--frmat=csv", "A"}, "unknown option '--frmat'"},
-      {{"--f", "csv", "A"}, "option '--f' is ambiguous; it could be '--format' '--fields'"},
+      {{"--f", "csv", "A"},
+       "option '--f' is ambiguous; it could be '--format' '--fields' '--formula-guard'"},
       {{"--st=1", "A"}, "option '--strict' takes no value"},
       {{"--", "A", "--bogus"}, ""},
       {{"A", "-f"}, "option '-f' needs a value"},
@@ -206,7 +207,7 @@ TEST(ExportCommandLine, EveryOptionTheHelpShowsIsTaken) {
       EXPECT_EQ(command.error.find("unknown option"), std::string::npos) << word;
     }
   }
-  EXPECT_EQ(shown, 21);
+  EXPECT_EQ(shown, 25);
 }
 
 }  // namespace

@@ -118,10 +118,10 @@ import csv
 with open("book.csv", newline="", encoding="utf-8") as f:
     rows = list(csv.DictReader(f))
 for row in rows:
-    print(repr((row["ordinal"], row["Person"], row["Area Code"], row["Comments"], row["unmatched"])))
+    print(repr((row["ordinal"], row["Person"], row["Area Code"], row["Comments"], row["field 40"])))
 )"));
   EXPECT_EQ(runIn(folder, "python3 cells.py"),
-            "('1', 'Ann Smith', '0221', 'line one\\r\\nline two', '40=stray')\n"
+            "('1', 'Ann Smith', '0221', 'line one\\r\\nline two', 'stray')\n"
             "('4', 'Bob \"B\" Jones, Jr.', '', '', '')\n");
   EXPECT_EQ(runIn(folder, "sqlite3 :memory: '.import --csv book.csv t' "
                           "'select \"Area Code\", length(Comments) from t order by ordinal'"),
@@ -136,12 +136,18 @@ TEST(ExportTool, CodePageTextAndCalendarKeysComeOutDecoded) {
   folder.write("CAL.FVD", FixtureWriter(Calendar)
                               .record(Key, {1, 0, 44, 3, 15, 0, 9, 30, 'a'}, 1)
                               .record(Base, textBytes("Dentist"), 1)
+                              .record(Key, {2, 0, 14, 13, 40}, 2)
+                              .record(Key, {3, 0, 45, 2, 29, 0, 0x0F, 0x00}, 3)
+                              .record(Key, {9, 0, 44, 3, 15}, 4)
                               .bytes());
   ASSERT_EQ(exportIn(folder, {"-q", "-o", "notes.jsonl", "NOTES.FVD"}).status, 0);
   EXPECT_EQ(runIn(folder, "jq -r .text notes.jsonl"), "\u00b6\u00a7\u00fcA\n");
   ASSERT_EQ(exportIn(folder, {"-q", "-i", "keys", "-o", "cal.jsonl", "CAL.FVD"}).status, 0);
   EXPECT_EQ(runIn(folder, "jq -c 'select(.kind == \"key\") | .calendar' cal.jsonl"),
-            "{\"type\":\"slot\",\"date\":\"2024-03-15\",\"hour\":9,\"minute\":30,\"suffix\":\"a\"}\n");
+            "{\"type\":\"slot\",\"date\":\"2024-03-15\",\"hour\":9,\"minute\":30,\"suffix\":\"a\"}\n"
+            "{\"type\":\"todo\",\"date\":null,\"date_bytes\":\"0e0d28\"}\n"
+            "{\"type\":\"busy\",\"date\":null,\"date_bytes\":\"2d021d\",\"busy\":\"000f\"}\n"
+            "{\"type\":\"unknown\",\"date\":null}\n");
 }
 
 TEST(ExportTool, DamageIsSaidWithItsOffsetAndStrictLeavesNoFile) {
@@ -229,11 +235,12 @@ TEST(ExportTool, FirstCommandLinesOfANewcomer) {
   for (const Case& c : std::vector<Case>{
            {{"notes"}, 0, "fvexport: NOTES.FVD: 1 record exported\n"},
            {{"OLD"}, 2, "fvexport: OLD: is a directory\n"},
-           {{"-F", "text", "NOTES.FVD"}, 2,
-            "fvexport: NOTES.FVD: no column \"text\"; this file has no form, so it has no "
+           {{"-F", "Person", "NOTES.FVD"}, 2,
+            "fvexport: NOTES.FVD: no column \"Person\"; this file has no form, so it has no "
             "columns to choose\n"},
            {{"--f", "csv", "BOOK.FVD"}, 2,
-            "fvexport: option '--f' is ambiguous; it could be '--format' '--fields'\n"
+            "fvexport: option '--f' is ambiguous; it could be '--format' '--fields' "
+            "'--formula-guard'\n"
             "Try 'fvexport --help' for more information.\n"},
            {{}, 2, "fvexport: no input file\nTry 'fvexport --help' for more information.\n"},
        }) {
@@ -254,8 +261,8 @@ TEST(ExportTool, ChosenColumnsAndTheFieldList) {
   ToolRun chosen = exportIn(folder, {"-q", "-f", "csv", "-F", "id:8,Person", "BOOK.FVD"});
   EXPECT_EQ(chosen.status, 0);
   EXPECT_TRUE(chosen.out.starts_with(
-      "file,ordinal,offset,id,kind,stamp,stamp_words,Area Code,Person,unmatched\r\n"
-      "BOOK.FVD,1,48,1,data,1994-05-01T12:00:00,,0221,Ann Smith,40=stray\r\n"))
+      "file,ordinal,offset,id,kind,stamp,stamp_words,Area Code,Person,field 40\r\n"
+      "BOOK.FVD,1,48,1,data,1994-05-01T12:00:00,,0221,Ann Smith,stray\r\n"))
       << chosen.out;
   ToolRun list = exportIn(folder, {"--list-fields", "BOOK.FVD"});
   EXPECT_EQ(list.status, 0);

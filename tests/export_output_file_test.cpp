@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <map>
 #include <string>
 
 #include "export/output_file.h"
@@ -14,8 +15,8 @@ struct OutputFileTest : ::testing::Test {
   FakePlatform sys;
 
   std::unique_ptr<OutputFile> start(const std::string& path) {
-    int error = 0;
-    std::unique_ptr<OutputFile> out = OutputFile::create(sys, path, error);
+    std::string error;
+    std::unique_ptr<OutputFile> out = OutputFile::open(sys, path, error);
     EXPECT_TRUE(out) << error;
     return out;
   }
@@ -55,8 +56,8 @@ TEST_F(OutputFileTest, AFailedSyncOrRenameKeepsWhatWasThere) {
     FakePlatform fresh;
     fresh.failNth(syncFails ? FileOp::Sync : FileOp::Rename, 1);
     fresh.addFile("x.csv", {'o', 'l', 'd'});
-    int error = 0;
-    std::unique_ptr<OutputFile> out = OutputFile::create(fresh, "x.csv", error);
+    std::string error;
+    std::unique_ptr<OutputFile> out = OutputFile::open(fresh, "x.csv", error);
     ASSERT_TRUE(out);
     EXPECT_FALSE(out->commit()) << syncFails;
     EXPECT_EQ(fresh.snapshot().size(), 1u) << syncFails;
@@ -75,9 +76,29 @@ TEST_F(OutputFileTest, ATemporaryNameInUseIsPassedBy) {
 
 TEST_F(OutputFileTest, NoTemporaryFileNoOutput) {
   for (int attempt = 1; attempt <= 16; ++attempt) sys.addFile(temporaryPathFor("x.json", attempt), {});
-  int error = 0;
-  EXPECT_EQ(OutputFile::create(sys, "x.json", error), nullptr);
-  EXPECT_EQ(error, EEXIST);
+  std::string error;
+  EXPECT_EQ(OutputFile::open(sys, "x.json", error), nullptr);
+  EXPECT_EQ(error, "no temporary file can be made beside it: error " + std::to_string(EEXIST));
+}
+
+// A pipe or a device takes the export as it comes, a failed run's too:
+// nothing is made beside it and nothing renamed over it.
+TEST_F(OutputFileTest, APipeOrDeviceIsWrittenIntoAndNeverReplaced) {
+  for (bool completes : {true, false}) {
+    FakePlatform fresh;
+    fresh.addDevice("fifo");
+    std::string error;
+    std::unique_ptr<OutputFile> out = OutputFile::open(fresh, "fifo", error);
+    ASSERT_TRUE(out) << error;
+    EXPECT_EQ(out->temporaryPath(), "");
+    put(*out, "{}\n");
+    if (completes) {
+      EXPECT_TRUE(out->commit());
+    }
+    out.reset();
+    EXPECT_EQ(fresh.snapshot(), (std::map<std::string, Bytes>{{"fifo", {'{', '}', '\n'}}}));
+    EXPECT_EQ(fresh.countOf(FileOp::Sync), 0);
+  }
 }
 
 TEST(OutputFile, TemporaryNamesSitBesideTheOutput) {

@@ -118,7 +118,7 @@ TEST(ExportPendingCompaction, AFailedReadOfTheJournalNeverGivesOtherRecords) {
         EXPECT_EQ(got.records, "") << n << "\n" << got.err;
       else if (got.status == EXIT_DAMAGED)
         EXPECT_TRUE(expected.starts_with(got.records) &&
-                    got.err.find("failed - error code") != std::string::npos)
+                    got.err.find(" failed: error ") != std::string::npos)
             << n << "\n" << got.err;
       else
         EXPECT_EQ(got.records, expected) << n << "\n" << got.err;

@@ -211,7 +211,10 @@ TEST(ExportReadback, PythonsCsvReadsEveryCellExactly) {
   struct {
     CsvStyle style;
     std::string delimiterWord;
-  } styles[] = {{{',', false}, "','"}, {{';', true}, "';'"}, {{'\t', false}, "\"$(printf '\\t')\""}};
+  } styles[] = {{{',', false}, "','"},
+                {{';', true}, "';'"},
+                {{'\t', false}, "\"$(printf '\\t')\""},
+                {{',', true, true}, "','"}};
   for (const auto& s : styles) {
     std::vector<std::vector<std::string>> rows = {{"ordinal", "Name", "City,St", "Comments"}};
     for (const std::string& value : awkwardValues()) rows.push_back({"1", value, value + "x", value});

@@ -189,6 +189,28 @@ TEST(CsvWriter, RowsEndInCrLfAndTheMarkComesOnceInFront) {
   EXPECT_EQ(written([](OutputSink& sink) { CsvWriter(sink, {',', true}); }), "\xEF\xBB\xBF");
 }
 
+TEST(CsvWriter, QuoteAllAndTheFormulaGuard) {
+  auto rowOf = [](CsvStyle style, std::vector<std::string> cells) {
+    return written([&](OutputSink& sink) { CsvWriter(sink, style).row(cells); });
+  };
+  const CsvStyle quoteAll{',', false, true, false};
+  const CsvStyle guard{',', false, false, true};
+  const CsvStyle both{',', false, true, true};
+  struct {
+    CsvStyle style;
+    std::vector<std::string> cells;
+    std::string row;
+  } cases[] = {
+      {quoteAll, {"1", "", "a\"b"}, "\"1\",\"\",\"a\"\"b\"\r\n"},
+      {quoteAll, {""}, "\"\"\r\n"},
+      {guard, {"=1+1", "+1", "-2", "@SUM(A1)", "\tx", "\rx", "a=b", "", "'"},
+       "'=1+1,'+1,'-2,'@SUM(A1),'\tx,\"'\rx\",a=b,,'\r\n"},
+      {guard, {"=HYPERLINK(\"x\")"}, "\"'=HYPERLINK(\"\"x\"\")\"\r\n"},
+      {both, {"=1", "0221"}, "\"'=1\",\"0221\"\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rowOf(c.style, c.cells), c.row) << c.cells[0];
+}
+
 // A line of nothing is no row to a reader.
 TEST(CsvWriter, ARowOfOneEmptyCellIsNoEmptyLine) {
   EXPECT_EQ(written([](OutputSink& sink) {
@@ -245,7 +267,7 @@ TEST(FileSink, AWriteThatPutsDownPartOfItsBytesFailsTheFinish) {
   SinkFile out;
   out.sys.failNth(FileOp::Write, 1);
   out.sys.setShortWriteBytes(5);
-  FileSink sink(*out.file);
+  FileSink sink(out.sys, *out.file, "out.json");
   sink.write("0123456789");
   EXPECT_FALSE(sink.finish());
   EXPECT_EQ(out.sys.countOf(FileOp::Write), 1);
@@ -254,7 +276,7 @@ TEST(FileSink, AWriteThatPutsDownPartOfItsBytesFailsTheFinish) {
 TEST(FileSink, AFailedWriteFailsTheFinishAndDropsTheRest) {
   SinkFile out;
   out.sys.failNth(FileOp::Write, 1);
-  FileSink sink(*out.file);
+  FileSink sink(out.sys, *out.file, "out.json");
   sink.write(std::string(OutputSink::GATHER_SIZE, 'a'));
   EXPECT_TRUE(sink.failed());
   sink.write("later");

@@ -187,7 +187,7 @@ TEST_F(PlatformLayerTest, NewFilesAreNeverMadeThroughALink) {
     std::filesystem::create_symlink(target, folder.path() / "LINK", made);
     if (made) continue;  // a system that lets no user here make links
     int error = 0;
-    EXPECT_EQ(sys.createFile(pathOf("LINK"), error), nullptr) << target;
+    EXPECT_EQ(sys.createFile(pathOf("LINK"), "", error), nullptr) << target;
     EXPECT_EQ(sys.createHidden(pathOf("LINK"), pathOf("MODEL"), error), nullptr) << target;
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "ABSENT"));
   }

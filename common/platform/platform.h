@@ -157,9 +157,23 @@ class Platform {
   virtual std::unique_ptr<File> createHidden(const std::string& path,
                                              const std::string& modelPath, int& error) = 0;
   // Makes a new file at path, open for reading and writing, with the
-  // permission bits every new file gets. Null when something is there
-  // already or it cannot be made, with the system's error code in error.
-  virtual std::unique_ptr<File> createFile(const std::string& path, int& error) = 0;
+  // permission bits every new file gets, or with those of modelPath (and
+  // its owner and group, where the process may set them) when modelPath
+  // is not empty. A link at path is not followed. Null when something is
+  // there already or it cannot be made, with the system's error code in
+  // error.
+  virtual std::unique_ptr<File> createFile(const std::string& path, const std::string& modelPath,
+                                           int& error) = 0;
+  // Opens what is at path, a pipe or a device, for writing alone, where it
+  // stands: nothing is made, cut short or renamed, and the writes go out
+  // in order without a position. A regular file or a folder is refused.
+  // Null with the system's error code in error.
+  virtual std::unique_ptr<File> openForWriting(const std::string& path, int& error) = 0;
+  // Where path leads once its links are followed: the name a rename must
+  // replace so that a link stays a link. path itself when it leads nowhere.
+  virtual std::string resolvedPath(const std::string& path) = 0;
+  // The system's words for one of its error codes.
+  virtual std::string errorText(int code) = 0;
   // Puts the file at from in the place of to, replacing what is there, in
   // one step: a reader of to finds the old file or the new one, never part.
   virtual bool renameFile(const std::string& from, const std::string& to) = 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -26,10 +27,10 @@ constexpr uint8_t ATTR_READ_ONLY = 0x01;
 constexpr uint8_t ATTR_ARCHIVE = 0x20;
 
 // Reads and writes at a position it keeps itself, so that a seek costs no
-// system call.
+// system call; a stream (a pipe, a device) is written where it stands.
 class PosixFile final : public File {
  public:
-  explicit PosixFile(int fd) : fd_(fd) {}
+  explicit PosixFile(int fd, bool stream = false) : fd_(fd), stream_(stream) {}
   ~PosixFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -51,7 +52,9 @@ class PosixFile final : public File {
   int32_t write(const uint8_t* data, uint32_t n) override {
     uint32_t done = 0;
     while (done < n) {
-      ssize_t put = ::pwrite(fd_, data + done, n - done, static_cast<off_t>(position_ + done));
+      ssize_t put = stream_ ? ::write(fd_, data + done, n - done)
+                            : ::pwrite(fd_, data + done, n - done,
+                                       static_cast<off_t>(position_ + done));
       if (put < 0 && errno == EINTR) continue;
       if (put <= 0) {
         position_ += done;
@@ -130,6 +133,7 @@ class PosixFile final : public File {
   }
 
   int fd_;
+  bool stream_;
   int64_t position_ = 0;
   int error_ = 0;
 };
@@ -271,6 +275,17 @@ std::vector<MatchInfo> listMatches(std::string_view pattern) {
   return matches;
 }
 
+// The owner and group of the model where the process may set them (only
+// the group, or neither, for most users), then its permission bits, which
+// a change of owner may have cleared; false when the bits could not be set.
+bool takeOwnerAndMode(int fd, const struct stat& model) {
+  if (::fchown(fd, model.st_uid, model.st_gid) != 0) {
+    int groupOnly = ::fchown(fd, static_cast<uid_t>(-1), model.st_gid);
+    (void)groupOnly;  // the file stays the user's own, which is no failure
+  }
+  return ::fchmod(fd, model.st_mode & 07777) == 0;
+}
+
 // False once standard output has failed, a reader that has gone away
 // among others. A write that a signal interrupted goes on: a reader that
 // is only slow still gets the line that says the program was stopped.
@@ -360,11 +375,46 @@ class PosixPlatform final : public HostPlatform {
     return std::make_unique<PosixFile>(fd);
   }
 
-  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
+  std::unique_ptr<File> createFile(const std::string& path, const std::string& modelPath,
+                                   int& error) override {
+    struct stat model;
+    if (!modelPath.empty() && ::stat(modelPath.c_str(), &model) != 0) {
+      error = errno;
+      return nullptr;
+    }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 && !modelPath.empty() && !takeOwnerAndMode(fd, model)) {
+      error = errno;
+      ::close(fd);
+      ::unlink(path.c_str());
+      return nullptr;
+    }
     error = fd < 0 ? errno : 0;
     return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd);
   }
+
+  // O_NOCTTY: a terminal named here does not become the process's own.
+  std::unique_ptr<File> openForWriting(const std::string& path, int& error) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode))) {
+      error = EEXIST;
+      ::close(fd);
+      return nullptr;
+    }
+    error = fd < 0 ? errno : 0;
+    return fd < 0 ? nullptr : std::make_unique<PosixFile>(fd, true);
+  }
+
+  std::string resolvedPath(const std::string& path) override {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) return path;
+    std::string target(resolved);
+    ::free(resolved);
+    return target;
+  }
+
+  std::string errorText(int code) override { return std::strerror(code); }
 
   bool renameFile(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0;

@@ -271,7 +271,8 @@ bool identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 class Win32Platform final : public HostPlatform {
  public:
   OutputFailure failureOfOutput() override {
-    bool gone = outputError == ERROR_BROKEN_PIPE || outputError == ERROR_NO_DATA;
+    bool gone = outputError == ERROR_BROKEN_PIPE || outputError == ERROR_NO_DATA ||
+                outputError == ERROR_PIPE_NOT_CONNECTED;
     return gone ? OutputFailure::ReaderGone : OutputFailure::Failed;
   }
 
@@ -353,11 +354,44 @@ class Win32Platform final : public HostPlatform {
     return std::make_unique<Win32File>(handle);
   }
 
-  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
+  // The new file takes the folder's permissions, model or not: a file's
+  // own access list is the user's to keep, not the exporter's to copy.
+  std::unique_ptr<File> createFile(const std::string& path, const std::string&,
+                                   int& error) override {
     HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     error = handle == INVALID_HANDLE_VALUE ? static_cast<int>(::GetLastError()) : 0;
     return handle == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<Win32File>(handle);
+  }
+
+  // A named pipe or a device (NUL, CON) takes writes where it stands, as
+  // WriteFile without a position gives them.
+  std::unique_ptr<File> openForWriting(const std::string& path, int& error) override {
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_DISK) {
+      ::CloseHandle(handle);
+      error = ERROR_FILE_EXISTS;
+      return nullptr;
+    }
+    error = handle == INVALID_HANDLE_VALUE ? static_cast<int>(::GetLastError()) : 0;
+    return handle == INVALID_HANDLE_VALUE ? nullptr : std::make_unique<Win32File>(handle);
+  }
+
+  // Making a link on Windows takes rights few users have; the name is
+  // replaced as it stands.
+  std::string resolvedPath(const std::string& path) override { return path; }
+
+  std::string errorText(int code) override {
+    char* text = nullptr;
+    DWORD length = ::FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words = length == 0 ? "error " + std::to_string(code) : std::string(text, length);
+    if (text != nullptr) ::LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
+      words.pop_back();
+    return words;
   }
 
   bool renameFile(const std::string& from, const std::string& to) override {

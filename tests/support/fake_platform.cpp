@@ -11,6 +11,7 @@
 namespace fv::test {
 namespace {
 
+constexpr int FAKE_ENOENT = 2;
 constexpr int FAKE_EEXIST = 17;
 
 // The fuzz targets make a fake platform for every input, and a compaction
@@ -146,6 +147,12 @@ void FakePlatform::addFile(const std::string& path, Bytes bytes, bool readOnly) 
   files_[path] = entry;
 }
 
+void FakePlatform::addDevice(const std::string& path) {
+  FakeEntry entry;
+  entry.device = true;
+  files_[path] = entry;
+}
+
 void FakePlatform::addSymbolicLink(const std::string& path, const std::string& target) {
   FakeEntry link = files_.at(target);
   link.symbolicLink = true;
@@ -236,8 +243,20 @@ std::unique_ptr<File> FakePlatform::createHidden(const std::string& path,
   return create(path, true, readOnly, error);
 }
 
-std::unique_ptr<File> FakePlatform::createFile(const std::string& path, int& error) {
-  return create(path, false, false, error);
+std::unique_ptr<File> FakePlatform::createFile(const std::string& path,
+                                               const std::string& modelPath, int& error) {
+  bool readOnly = files_.count(modelPath) != 0 && files_[modelPath].readOnly;
+  return create(path, false, readOnly, error);
+}
+
+std::unique_ptr<File> FakePlatform::openForWriting(const std::string& path, int& error) {
+  auto it = files_.find(path);
+  if (it == files_.end() || !it->second.device) {
+    error = it == files_.end() ? FAKE_ENOENT : FAKE_EEXIST;
+    return nullptr;
+  }
+  error = 0;
+  return std::make_unique<FakeFile>(*this, path, it->second.bytes, OpenMode::ReadWrite);
 }
 
 std::unique_ptr<File> FakePlatform::create(const std::string& path, bool hidden, bool readOnly,

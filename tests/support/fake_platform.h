@@ -36,6 +36,8 @@ struct FakeEntry {
   // name of the same file, which then has two.
   bool symbolicLink = false;
   int names = 1;
+  // A pipe or a device: no regular file, written where it stands.
+  bool device = false;
 };
 
 // One change to the files as the program made it. Syncs are logged too: a
@@ -55,6 +57,8 @@ class FakePlatform final : public Platform {
   // A symbolic link at path to the file at target, or a second name of it.
   void addSymbolicLink(const std::string& path, const std::string& target);
   void addHardLink(const std::string& path, const std::string& target);
+  // A pipe or a device at path, which keeps what is written to it.
+  void addDevice(const std::string& path);
   const Bytes& file(const std::string& path) const;
   bool hasFile(const std::string& path) const { return files_.count(path) != 0; }
   bool isHidden(const std::string& path) const;
@@ -133,15 +137,20 @@ class FakePlatform final : public Platform {
                                     OpenError& error) override;
   std::unique_ptr<File> createHidden(const std::string& path, const std::string& modelPath,
                                      int& error) override;
-  std::unique_ptr<File> createFile(const std::string& path, int& error) override;
+  std::unique_ptr<File> createFile(const std::string& path, const std::string& modelPath,
+                                   int& error) override;
+  std::unique_ptr<File> openForWriting(const std::string& path, int& error) override;
+  // The fake's links lead to no other name.
+  std::string resolvedPath(const std::string& path) override { return path; }
+  std::string errorText(int code) override { return "error " + std::to_string(code); }
   bool renameFile(const std::string& from, const std::string& to) override;
   bool sameFile(const std::string& a, const std::string& b) override {
     return a == b && hasFile(a);
   }
   bool removeFile(const std::string& path) override;
-  // The fake holds files only.
   PathKind pathKind(const std::string& path) override {
-    return hasFile(path) ? PathKind::Regular : PathKind::Missing;
+    if (!hasFile(path)) return PathKind::Missing;
+    return files_.at(path).device ? PathKind::Other : PathKind::Regular;
   }
   // As long as a POSIX system takes.
   size_t pathLengthMax() override { return 4095; }

@@ -26,9 +26,15 @@ class ForwardingPlatform : public Platform {
                                      int& error) override {
     return inner_.createHidden(path, modelPath, error);
   }
-  std::unique_ptr<File> createFile(const std::string& path, int& error) override {
-    return inner_.createFile(path, error);
+  std::unique_ptr<File> createFile(const std::string& path, const std::string& modelPath,
+                                   int& error) override {
+    return inner_.createFile(path, modelPath, error);
   }
+  std::unique_ptr<File> openForWriting(const std::string& path, int& error) override {
+    return inner_.openForWriting(path, error);
+  }
+  std::string resolvedPath(const std::string& path) override { return inner_.resolvedPath(path); }
+  std::string errorText(int code) override { return inner_.errorText(code); }
   bool renameFile(const std::string& from, const std::string& to) override {
     return inner_.renameFile(from, to);
   }
