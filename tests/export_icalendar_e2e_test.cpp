@@ -21,16 +21,6 @@ namespace {
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string hexOf(const std::string& text) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += DIGITS[c >> 4];
-    hex += DIGITS[c & 0xF];
-  }
-  return hex;
-}
-
 Bytes key(CalendarKeyType type, int year, uint8_t month, uint8_t day, uint8_t hour = 0,
           uint8_t minute = 0, char suffix = ' ') {
   Bytes k(type == Slot ? 9 : 8, 0);

@@ -23,16 +23,6 @@ namespace {
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-std::string hexOf(const std::string& text) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += DIGITS[c >> 4];
-    hex += DIGITS[c & 0xF];
-  }
-  return hex;
-}
-
 // Values that try every rule of the two formats.
 std::vector<std::string> awkwardValues() {
   std::vector<std::string> values = {

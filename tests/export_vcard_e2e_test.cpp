@@ -27,16 +27,6 @@ std::string utf8(const std::string& cp437) {
   return out;
 }
 
-std::string hexOf(const std::string& text) {
-  static constexpr char DIGITS[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : text) {
-    hex += DIGITS[c >> 4];
-    hex += DIGITS[c & 0xF];
-  }
-  return hex;
-}
-
 std::string byteRange(unsigned first, unsigned last) {
   std::string s;
   for (unsigned b = first; b <= last; ++b) s += static_cast<char>(b);

@@ -28,4 +28,14 @@ std::string runIn(const TempFolder& folder, const std::string& command) {
   return textOf(folder.read(".out"));
 }
 
+std::string hexOf(const std::string& text) {
+  static constexpr char DIGITS[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : text) {
+    hex += DIGITS[c >> 4];
+    hex += DIGITS[c & 0xF];
+  }
+  return hex;
+}
+
 }  // namespace fv::test

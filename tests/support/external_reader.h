@@ -20,4 +20,8 @@ bool pythonHas(const std::string& module);
 // standard output; a failing command fails the test.
 std::string runIn(const TempFolder& folder, const std::string& command);
 
+// The bytes as lower-case hexadecimal digits, for a reader's script to
+// compare with what it read back, whatever the bytes are.
+std::string hexOf(const std::string& text);
+
 }  // namespace fv::test
