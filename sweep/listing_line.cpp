@@ -16,16 +16,33 @@ ListingLine& ListingLine::cString(const char* s) {
   return text(std::string_view(s, n));
 }
 
+using listing_detail::DECIMAL_PAIRS;
 using listing_detail::putDecimal;
 using listing_detail::putHex;
+using listing_detail::putHex4;
 using listing_detail::putText;
-using listing_detail::putTwoDigits;
 
 // The longest record line: a label, a six-character kind, an eight-digit
-// id and a length with their texts; the longest stamp: six fields of up to
-// six characters with theirs.
+// id and a length with their texts; a stamp, whose year may take three
+// digits.
 constexpr size_t RECORD_LINE_MAX = 40;
-constexpr size_t STAMP_MAX = 56;
+constexpr size_t STAMP_MAX = 25;
+
+namespace {
+
+// "%02d" of a value below 100.
+char* putPair(char* p, unsigned value) {
+  std::memcpy(p, &DECIMAL_PAIRS[2 * value], 2);
+  return p + 2;
+}
+
+// "%02d" of a stamp's year counted from 1900: 80 to 207.
+char* putStampYear(char* p, unsigned year) {
+  if (year >= 100) *p++ = static_cast<char>('0' + year / 100);
+  return putPair(p, year % 100);
+}
+
+}  // namespace
 
 void appendPosition(ListingLine& line, uint32_t position) {
   char* p = line.reserve(16);
@@ -39,29 +56,30 @@ void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& head
   constexpr std::string_view LABELS[] = {"FREE:", "BASE:", "KEY: ", "TEMP:", "OTHR:"};
   char* p = putText(line.reserve(RECORD_LINE_MAX), LABELS[static_cast<size_t>(tag)]);
   p = tag == RecordTag::Free ? putDecimal(p, header.kind, 4, '0')
-                             : putHex(p, static_cast<uint16_t>(header.kind), 4);
+                             : putHex4(p, static_cast<uint16_t>(header.kind));
   p = putText(p, tag == RecordTag::Other ? " id:" : "  id:");
   p = putHex(p, header.id, 4);
   p = putText(p, " len:");
-  line.commit(putHex(p, header.length, 4));
+  line.commit(putHex4(p, header.length));
 }
 
+// The fields are taken straight from their bits: each is below 100 but the
+// year, which is 80 to 207 once counted from 1900.
 void printStamp(ListingLine& line, const RecordHeader& header) {
-  int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
-  unpackDate(header.date, &year, &month, &day);
-  unpackTime(header.time, &hours, &minutes, &seconds);
+  unsigned date = header.date;
+  unsigned time = header.time;
   char* p = putText(line.reserve(STAMP_MAX), " DATE:");
-  p = putTwoDigits(p, month);
+  p = putPair(p, (date & DATE_MONTH_MASK) >> DATE_MONTH_SHIFT);
   *p++ = '/';
-  p = putTwoDigits(p, day);
+  p = putPair(p, date & DATE_DAY_MASK);
   *p++ = '/';
-  p = putTwoDigits(p, static_cast<int16_t>(year - 1900));
+  p = putStampYear(p, (date >> DATE_YEAR_SHIFT) + (FIRST_STAMP_YEAR - 1900));
   p = putText(p, "  ");
-  p = putTwoDigits(p, hours);
+  p = putPair(p, time >> TIME_HOURS_SHIFT);
   *p++ = ':';
-  p = putTwoDigits(p, minutes);
+  p = putPair(p, (time & TIME_MINUTES_MASK) >> TIME_MINUTES_SHIFT);
   *p++ = ':';
-  line.commit(putTwoDigits(p, seconds));
+  line.commit(putPair(p, (time & TIME_SECONDS_MASK) * 2));
 }
 
 void appendKeyText(ListingLine& line, std::span<const uint8_t> key) {

@@ -110,6 +110,13 @@ inline char* putTwoDigits(char* p, int16_t value) {
   return p + 2;
 }
 
+// "%04X" of a 16-bit value: always its four digits.
+inline char* putHex4(char* p, uint16_t value) {
+  std::memcpy(p, &HEX_PAIRS[2 * (value >> 8)], 2);
+  std::memcpy(p + 2, &HEX_PAIRS[2 * (value & 0xFF)], 2);
+  return p + 4;
+}
+
 inline char* putHex(char* p, uint32_t value, size_t width) {
   // The padding zeros are the value's own leading digits.
   size_t size = std::max(width, hexDigitCount(value));
@@ -125,8 +132,8 @@ inline char* putText(char* p, std::string_view literal) {
 
 }  // namespace listing_detail
 
-// Builds a line (or a few) field by field in the gathered output, which
-// hands it to writeOut in one piece.
+// Builds a line (or a few) field by field in place in standard output,
+// which takes it in one piece.
 class ListingLine {
  public:
   explicit ListingLine(Platform& sys) : out_(sys) {}
@@ -174,8 +181,7 @@ class ListingLine {
   // Up to the NUL, at most 200 characters; nothing for a null string.
   ListingLine& cString(const char* s);
 
-  // Hands what was built to writeOut; the end of the line's scope does it
-  // too.
+  // Puts out what was built; the end of the line's scope does it too.
   void flush() { out_.flush(); }
 
  private:

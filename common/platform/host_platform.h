@@ -28,6 +28,9 @@ class HostPlatform : public Platform {
 
   // The bytes go out as they are: line ends stay single line feeds.
   void writeOut(std::string_view text) final { out_.write(text); }
+  // Straight in the output's own block.
+  char* reserveOut(size_t n) final { return out_.reserve(n); }
+  void commitOut(const char* end) final { out_.commit(end); }
   void flushOut() final { out_.flush(); }
   OutputFailure outFailure() final {
     return out_.broken() ? failureOfOutput() : OutputFailure::None;

@@ -219,6 +219,17 @@ class Platform {
   // Standard output. Once it fails (a reader that went away), what is
   // written is dropped and the work goes on; outFailure says why.
   virtual void writeOut(std::string_view text) = 0;
+  // Room for n bytes of standard output, n at most OUT_ROOM, to be written
+  // in place through the pointer given; commitOut puts out what was
+  // written there up to end, as writeOut would, and nothing else may be
+  // written to standard output in between. A listing line built this way
+  // costs no copy on the host; here the room is a block of the platform's
+  // own, handed to writeOut.
+  static constexpr size_t OUT_ROOM = 1024;
+  virtual char* reserveOut(size_t /*n*/) { return outRoom_; }
+  virtual void commitOut(const char* end) {
+    writeOut(std::string_view(outRoom_, static_cast<size_t>(end - outRoom_)));
+  }
   virtual void flushOut() = 0;
   virtual OutputFailure outFailure() = 0;
   // Standard error, written at once.
@@ -232,6 +243,9 @@ class Platform {
   // Ends the process as the stop signal would have, standard output
   // flushed. Returns only on platforms that cannot end the process.
   virtual void endBySignal(int signal) = 0;
+
+ private:
+  char outRoom_[OUT_ROOM];
 };
 
 }  // namespace fv

@@ -25,6 +25,12 @@ class StandardOutput final : private OutputBuffer::Drain {
     buffer_.put(text);
     if (toTerminal_) buffer_.flush();
   }
+  // Room for n bytes written in place, which commit puts out up to end.
+  char* reserve(size_t n) { return buffer_.reserve(n); }
+  void commit(const char* end) {
+    buffer_.commit(end);
+    if (toTerminal_) buffer_.flush();
+  }
   void flush() { buffer_.flush(); }
   bool broken() const { return buffer_.failed(); }
 

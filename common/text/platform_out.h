@@ -1,40 +1,64 @@
-// Standard output gathered on the stack: the pieces of a line collect in a
-// small block that goes to writeOut when it is full and at the end, so
-// that a line made of many fields costs one call. The formatter and the
-// cleaner's listing lines both write through it.
+// Standard output built in place: the pieces of a line are written straight
+// into the room the platform gives (on the host, its output block), which
+// goes out when it is full and at the end, so that a line made of many
+// fields costs two calls and no copy. The formatter and the cleaner's
+// listing lines both write through it. While one is open, nothing else
+// writes to standard output.
 #pragma once
 
-#include <array>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
-#include "common/platform/output_buffer.h"
 #include "common/platform/platform.h"
 
 namespace fv {
 
-class PlatformOut final : private OutputBuffer::Drain {
+class PlatformOut final {
  public:
-  explicit PlatformOut(Platform& sys) : sys_(sys), buffer_(room_, *this) {}
+  explicit PlatformOut(Platform& sys) : sys_(sys) {}
   ~PlatformOut() { flush(); }
+  PlatformOut(const PlatformOut&) = delete;
+  PlatformOut& operator=(const PlatformOut&) = delete;
 
-  void put(char c) { buffer_.put(c); }
-  void put(std::string_view text) { buffer_.put(text); }
-  void fill(char c, size_t count) { buffer_.fill(c, count); }
-  char* reserve(size_t n) { return buffer_.reserve(n); }
-  void commit(const char* end) { buffer_.commit(end); }
-  // Hands what is gathered to writeOut; the destructor does it too.
-  void flush() { buffer_.flush(); }
-
- private:
-  // The platform keeps a failure of standard output for outFailure().
-  bool take(std::string_view bytes) override {
-    sys_.writeOut(bytes);
-    return true;
+  void put(char c) {
+    char* p = reserve(1);
+    *p = c;
+    commit(p + 1);
   }
 
+  void put(std::string_view text) {
+    if (text.size() > Platform::OUT_ROOM) return putLong(text);
+    char* p = reserve(text.size());
+    std::memcpy(p, text.data(), text.size());
+    commit(p + text.size());
+  }
+
+  void fill(char c, size_t count);
+
+  // Room for n characters, n at most Platform::OUT_ROOM, to be written
+  // through the pointer given; commit takes the place behind the last one
+  // written. Lines made this way keep their place in a local, which the
+  // compiler holds in a register.
+  char* reserve(size_t n) { return static_cast<size_t>(end_ - at_) >= n ? at_ : moreRoom(); }
+  void commit(const char* end) { at_ += end - at_; }
+
+  // Puts out what is built; the destructor does it too.
+  void flush() {
+    if (at_ != nullptr) sys_.commitOut(at_);
+    at_ = end_ = nullptr;
+  }
+
+ private:
+  // Out of line: once per line, while the puts around it stay small enough
+  // to be inlined.
+  char* moreRoom();
+  void putLong(std::string_view text);
+
   Platform& sys_;
-  std::array<char, 512> room_;
-  OutputBuffer buffer_;
+  // The room reserved and not yet committed, [at_, end_).
+  char* at_ = nullptr;
+  char* end_ = nullptr;
 };
 
 }  // namespace fv
