@@ -36,9 +36,13 @@ char* putPair(char* p, unsigned value) {
   return p + 2;
 }
 
-// "%02d" of a stamp's year counted from 1900: 80 to 207.
+// "%02d" of a stamp's year counted from 1900: 80 to 207. The years of a
+// file are in no order, and a branch on the third digit would be guessed
+// wrong half the time: the digit is written always, and overwritten when
+// it is not one.
 char* putStampYear(char* p, unsigned year) {
-  if (year >= 100) *p++ = static_cast<char>('0' + year / 100);
+  *p = static_cast<char>('0' + year / 100);
+  p += year >= 100 ? 1 : 0;
   return putPair(p, year % 100);
 }
 
@@ -53,8 +57,11 @@ void appendPosition(ListingLine& line, uint32_t position) {
 }
 
 void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& header) {
-  constexpr std::string_view LABELS[] = {"FREE:", "BASE:", "KEY: ", "TEMP:", "OTHR:"};
-  char* p = putText(line.reserve(RECORD_LINE_MAX), LABELS[static_cast<size_t>(tag)]);
+  // Five characters each, in the order of the tags.
+  static constexpr char LABELS[] = "FREE:BASE:KEY: TEMP:OTHR:";
+  char* p = line.reserve(RECORD_LINE_MAX);
+  std::memcpy(p, &LABELS[5 * static_cast<size_t>(tag)], 5);
+  p += 5;
   p = tag == RecordTag::Free ? putDecimal(p, header.kind, 4, '0')
                              : putHex4(p, static_cast<uint16_t>(header.kind));
   p = putText(p, tag == RecordTag::Other ? " id:" : "  id:");

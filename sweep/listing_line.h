@@ -57,7 +57,7 @@ inline size_t decimalDigitCount(uint32_t magnitude) {
 }
 
 inline size_t hexDigitCount(uint32_t value) {
-  return value == 0 ? 1 : static_cast<size_t>(std::bit_width(value) + 3) / 4;
+  return static_cast<size_t>(std::bit_width(value | 1) + 3) / 4;  // 0 has one digit
 }
 
 // Writes the count digits of magnitude that end at end, two at a time
@@ -71,18 +71,9 @@ inline void decimalBefore(char* end, uint32_t magnitude, size_t count) {
   if (count == 1) end[-1] = static_cast<char>('0' + magnitude);
 }
 
-inline void hexBefore(char* end, uint32_t value, size_t count) {
-  for (; count >= 2; count -= 2) {
-    end -= 2;
-    std::memcpy(end, &HEX_PAIRS[2 * (value & 0xFF)], 2);
-    value >>= 8;
-  }
-  if (count == 1) end[-1] = HEX_PAIRS[2 * value + 1];
-}
-
 // The put functions write a field at p and give the place behind it. The
 // caller has made room: a 16-bit decimal field takes at most
-// max(width, 6) characters, a hexadecimal one max(width, 8).
+// max(width, 6) characters, a hexadecimal one 8.
 inline char* putDecimal(char* p, int16_t value, size_t width, char pad) {
   uint32_t magnitude = value < 0 ? static_cast<uint32_t>(-static_cast<int32_t>(value))
                                  : static_cast<uint32_t>(value);
@@ -117,10 +108,16 @@ inline char* putHex4(char* p, uint16_t value) {
   return p + 4;
 }
 
+// At least width digits, width at most 8; the padding zeros are the
+// value's own leading digits. All eight digit places are written, the
+// field's digits first: the value is shifted to the top, so that how many
+// digits it has costs no branch. The places behind the field are left for
+// what follows to overwrite.
 inline char* putHex(char* p, uint32_t value, size_t width) {
-  // The padding zeros are the value's own leading digits.
   size_t size = std::max(width, hexDigitCount(value));
-  hexBefore(p + size, value, size);
+  uint32_t top = value << (4 * (8 - size));  // size is 1 to 8
+  putHex4(p, static_cast<uint16_t>(top >> 16));
+  putHex4(p + 4, static_cast<uint16_t>(top));
   return p + size;
 }
 
@@ -167,9 +164,9 @@ class ListingLine {
     return *this;
   }
 
-  // Upper-case hexadecimal digits, zero-padded up to width.
+  // Upper-case hexadecimal digits, zero-padded up to width (at most 8).
   ListingLine& hex(uint32_t value, size_t width) {
-    commit(listing_detail::putHex(reserve(std::max<size_t>(width, 8)), value, width));
+    commit(listing_detail::putHex(reserve(8), value, width));
     return *this;
   }
 
