@@ -57,15 +57,18 @@ void appendPosition(ListingLine& line, uint32_t position) {
 }
 
 void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& header) {
-  // Five characters each, in the order of the tags.
-  static constexpr char LABELS[] = "FREE:BASE:KEY: TEMP:OTHR:";
+  // In the order of the tags, each padded to eight characters, which go
+  // in one move: what follows overwrites the padding.
+  static constexpr char LABELS[][8] = {"FREE:", "BASE:", "KEY: ", "TEMP:", "OTHR:"};
+  bool other = tag == RecordTag::Other;
   char* p = line.reserve(RECORD_LINE_MAX);
-  std::memcpy(p, &LABELS[5 * static_cast<size_t>(tag)], 5);
-  p += 5;
-  p = tag == RecordTag::Free ? putDecimal(p, header.kind, 4, '0')
-                             : putHex4(p, static_cast<uint16_t>(header.kind));
-  p = putText(p, tag == RecordTag::Other ? " id:" : "  id:");
-  p = putHex(p, header.id, 4);
+  std::memcpy(p, LABELS[static_cast<size_t>(tag)], 8);
+  p = tag == RecordTag::Free ? putDecimal(p + 5, header.kind, 4, '0')
+                             : putHex4(p + 5, static_cast<uint16_t>(header.kind));
+  // "  id:", or " id:" behind OTHR, likewise.
+  static constexpr char ID_TEXT[] = "  id:   ";
+  std::memcpy(p, &ID_TEXT[other ? 1 : 0], 8);
+  p = putHex(p + (other ? 4 : 5), header.id, 4);
   p = putText(p, " len:");
   line.commit(putHex4(p, header.length));
 }
@@ -93,7 +96,9 @@ void appendKeyText(ListingLine& line, std::span<const uint8_t> key) {
   size_t n = std::min(key.size(), STRING_PRINT_LIMIT);
   const void* nul = std::memchr(key.data(), '\0', n);
   if (nul != nullptr) n = static_cast<size_t>(static_cast<const uint8_t*>(nul) - key.data());
-  line.text(" \"").text(std::string_view(reinterpret_cast<const char*>(key.data()), n)).text("\"\n");
+  char* p = putText(line.reserve(STRING_PRINT_LIMIT + 4), " \"");
+  copyLineText(p, reinterpret_cast<const char*>(key.data()), n);
+  line.commit(putText(p + n, "\"\n"));
 }
 
 void appendTotals(ListingLine& line, const RecordCounts& c) {

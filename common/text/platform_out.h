@@ -14,6 +14,27 @@
 
 namespace fv {
 
+// Copies a piece of a line, mostly a few bytes and at most the room, in
+// fixed-size pieces that the compiler makes single moves, the last one
+// overlapping the one before: a call, or the string instruction that a
+// copy of a variable length becomes, costs more than such a copy itself.
+inline void copyLineText(char* to, const char* from, size_t n) {
+  if (n >= 16) {
+    for (size_t done = 16; done < n; done += 16) std::memcpy(to + done - 16, from + done - 16, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 class PlatformOut final {
  public:
   explicit PlatformOut(Platform& sys) : sys_(sys) {}
@@ -30,7 +51,7 @@ class PlatformOut final {
   void put(std::string_view text) {
     if (text.size() > Platform::OUT_ROOM) return putLong(text);
     char* p = reserve(text.size());
-    std::memcpy(p, text.data(), text.size());
+    copyLineText(p, text.data(), text.size());
     commit(p + text.size());
   }
 
