@@ -17,6 +17,7 @@
 #include <span>
 #include <string_view>
 
+#include "common/format/dos_date.h"
 #include "common/format/record.h"
 #include "common/platform/platform.h"
 #include "common/text/platform_out.h"
@@ -127,7 +128,80 @@ inline char* putText(char* p, std::string_view literal) {
   return p + literal.size();
 }
 
+// "%02d" of a value below 100.
+inline char* putPair(char* p, unsigned value) {
+  std::memcpy(p, &DECIMAL_PAIRS[2 * value], 2);
+  return p + 2;
+}
+
+// "%02d" of a stamp's year counted from 1900: 80 to 207. The years of a
+// file are in no order, and a branch on the third digit would be guessed
+// wrong half the time: the digit is written always, and overwritten when
+// it is not one.
+inline char* putStampYear(char* p, unsigned year) {
+  *p = static_cast<char>('0' + year / 100);
+  p += year >= 100 ? 1 : 0;
+  return putPair(p, year % 100);
+}
+
 }  // namespace listing_detail
+
+// The fields of a record's line, each written at p, which has room for
+// its _ROOM, giving the place behind it. Inline: a listing writes them for
+// every record, most of them into one piece reserved for the whole line.
+enum class RecordTag { Free, Base, Key, Template, Other };
+
+// "@pppppp " in front of a record.
+constexpr size_t POSITION_ROOM = 10;
+inline char* putPosition(char* p, uint32_t position) {
+  *p = '@';
+  p = listing_detail::putHex(p + 1, position, 6);
+  *p = ' ';
+  return p + 1;
+}
+
+// "FREE:kkkk  id:iiii len:llll" and its likes. A free record's kind is
+// decimal, the others' hexadecimal; OTHR has one blank less before "id:".
+// The room takes in the label, a six-character kind, an eight-digit id and
+// the length with their texts, and the padding the labels are moved with.
+constexpr size_t RECORD_FIELDS_ROOM = 40;
+inline char* putRecordFields(char* p, RecordTag tag, const RecordHeader& header) {
+  using namespace listing_detail;
+  // In the order of the tags, each padded to eight characters, which go
+  // in one move: what follows overwrites the padding.
+  static constexpr char LABELS[][8] = {"FREE:", "BASE:", "KEY: ", "TEMP:", "OTHR:"};
+  static constexpr char ID_TEXT[] = "  id:   ";  // " id:" from its second character
+  bool other = tag == RecordTag::Other;
+  std::memcpy(p, LABELS[static_cast<size_t>(tag)], 8);
+  p = tag == RecordTag::Free ? putDecimal(p + 5, header.kind, 4, '0')
+                             : putHex4(p + 5, static_cast<uint16_t>(header.kind));
+  std::memcpy(p, &ID_TEXT[other ? 1 : 0], 8);
+  p = putHex(p + (other ? 4 : 5), header.id, 4);
+  p = putText(p, " len:");
+  return putHex4(p, header.length);
+}
+
+// " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps. The fields are taken
+// straight from their bits: each is below 100 but the year, which is 80 to
+// 207 once counted from 1900 and may take three digits.
+constexpr size_t STAMP_ROOM = 25;
+inline char* putStamp(char* p, const RecordHeader& header) {
+  using namespace listing_detail;
+  unsigned date = header.date;
+  unsigned time = header.time;
+  p = putText(p, " DATE:");
+  p = putPair(p, (date & DATE_MONTH_MASK) >> DATE_MONTH_SHIFT);
+  *p++ = '/';
+  p = putPair(p, date & DATE_DAY_MASK);
+  *p++ = '/';
+  p = putStampYear(p, (date >> DATE_YEAR_SHIFT) + (FIRST_STAMP_YEAR - 1900));
+  p = putText(p, "  ");
+  p = putPair(p, time >> TIME_HOURS_SHIFT);
+  *p++ = ':';
+  p = putPair(p, (time & TIME_MINUTES_MASK) >> TIME_MINUTES_SHIFT);
+  *p++ = ':';
+  return putPair(p, (time & TIME_SECONDS_MASK) * 2);
+}
 
 // Builds a line (or a few) field by field in place in standard output,
 // which takes it in one piece.
@@ -185,16 +259,11 @@ class ListingLine {
   PlatformOut out_;
 };
 
-// "@pppppp " in front of a record.
+// The fields above, each on its own, with no line end. The record line of
+// each handler shows whatever kind the header names: an OTHR line shows
+// any kind.
 void appendPosition(ListingLine& line, uint32_t position);
-// The record line of each handler, whatever kind the header names: an
-// OTHR line shows any kind.
-enum class RecordTag { Free, Base, Key, Template, Other };
-// "FREE:kkkk  id:iiii len:llll" and its likes, with no line end. A free
-// record's kind is decimal, the others' hexadecimal; OTHR has one blank
-// less before "id:".
 void appendRecordLine(ListingLine& line, RecordTag tag, const RecordHeader& header);
-// " DATE:mm/dd/yy  hh:mm:ss" of the record's stamps, with no line end.
 void printStamp(ListingLine& line, const RecordHeader& header);
 // The key as the KEY line ends with it: ` "text"` and the line end, the
 // text up to a NUL and at most 200 characters.

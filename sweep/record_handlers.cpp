@@ -35,17 +35,21 @@ int32_t readBody(RecordCursor& record, uint8_t* buffer) {
   return record.readBody(buffer);
 }
 
+// In one piece of room: the fields are written one behind the other.
 void startRecordLine(SweepContext& ctx, ListingLine& line, RecordTag tag,
                      const RecordHeader& header) {
-  if (ctx.positionPending) appendPosition(line, ctx.position);
+  char* p = line.reserve(POSITION_ROOM + RECORD_FIELDS_ROOM + STAMP_ROOM);
+  if (ctx.positionPending) p = putPosition(p, ctx.position);
   ctx.positionPending = false;
-  appendRecordLine(line, tag, header);
+  p = putRecordFields(p, tag, header);
+  // Kinds of no known use print no stamps.
+  if (ctx.flags.showStamps && tag != RecordTag::Other) p = putStamp(p, header);
+  line.commit(p);
 }
 
 void printRecordLine(SweepContext& ctx, RecordTag tag, const RecordHeader& header) {
   ListingLine line(ctx.sys);
   startRecordLine(ctx, line, tag, header);
-  if (ctx.flags.showStamps) printStamp(line, header);
   line.character('\n');
 }
 
@@ -81,10 +85,7 @@ void listBaseRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
 void listKeyRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
   const RecordHeader& header = record.header();
   ListingLine line(ctx.sys);
-  if (!ctx.flags.quiet) {
-    startRecordLine(ctx, line, RecordTag::Key, header);
-    if (ctx.flags.showStamps) printStamp(line, header);
-  }
+  if (!ctx.flags.quiet) startRecordLine(ctx, line, RecordTag::Key, header);
   std::span<const uint8_t> key = record.body();
   if (!record.bodyInMemory()) {
     if (buffer == nullptr) {
@@ -106,11 +107,7 @@ void listKeyRecord(SweepContext& ctx, RecordCursor& record, uint8_t* buffer) {
 }
 
 void listOtherRecord(SweepContext& ctx, RecordCursor& record, uint8_t*) {
-  // Kinds of no known use print no stamps.
-  if (ctx.flags.quiet) return;
-  ListingLine line(ctx.sys);
-  startRecordLine(ctx, line, RecordTag::Other, record.header());
-  line.character('\n');
+  if (!ctx.flags.quiet) printRecordLine(ctx, RecordTag::Other, record.header());
 }
 
 }  // namespace fv

@@ -36,11 +36,12 @@ bool handlerReadsBody(int16_t kind, const SwitchFlags& flags);
 // count of the read: equal to the length when all of it came.
 int32_t readBody(RecordCursor& record, uint8_t* buffer);
 
-// The record's line as far as its length, behind the position when one is
-// pending; every handler that lists a record starts with it.
+// The record's line as far as its stamps under -t (an OTHR line has
+// none), or else its length, behind the position when one is pending;
+// every handler that lists a record starts with it.
 void startRecordLine(SweepContext& ctx, ListingLine& line, RecordTag tag,
                      const RecordHeader& header);
-// The record's whole line, with its stamps under -t, in one write.
+// The record's whole line, in one write.
 void printRecordLine(SweepContext& ctx, RecordTag tag, const RecordHeader& header);
 
 // Prints the pending position, if any, on its own.
