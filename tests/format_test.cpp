@@ -140,6 +140,19 @@ TEST(FormatTest, PrintHandsOnOutputLongerThanItsBuffer) {
                            "|");
 }
 
+// Output is built in the room the platform hands out; a text or a padding
+// larger than that room still goes out whole and in order.
+TEST(FormatTest, PrintHandsOnPiecesLargerThanThePlatformsRoom) {
+  FakePlatform sys;
+  static_assert(Platform::OUT_ROOM < 3072);
+  const std::string text(3072, 't');
+  print(sys, "a%sb", text.c_str());
+  print(sys, "%.3072s|", text.c_str());
+  print(sys, "%3000d|", int16_t(-5));
+  EXPECT_EQ(sys.out(), "a" + text.substr(0, STRING_PRINT_LIMIT) + "b" + text + "|" +
+                           std::string(2998, ' ') + "-5|");
+}
+
 TEST(FormatTest, CheckAcceptsMatchingArguments) {
   EXPECT_EQ(check<int16_t>("%d"), FormatError::None);
   EXPECT_EQ(check<uint16_t>("%04x"), FormatError::None);

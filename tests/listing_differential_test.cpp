@@ -177,6 +177,10 @@ TEST(ListingDifferential, KeyTextsStopAtTheirNulAndAt200Characters) {
   std::string longText(1000, 'x');
   EXPECT_EQ(built([&](ListingLine& l) { l.text("a").text(longText).text("b"); }),
             "a" + longText + "b");
+  // And one larger than the room the platform hands out for a line.
+  std::string longerText(3 * Platform::OUT_ROOM, 'y');
+  EXPECT_EQ(built([&](ListingLine& l) { l.text("a").text(longerText).text("b"); }),
+            "a" + longerText + "b");
 }
 
 // The standard's seeded generator, so that the cases stay the same.

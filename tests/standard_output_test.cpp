@@ -1,6 +1,7 @@
 // Standard output's buffering: what reaches the system, and when.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,37 @@ TEST(StandardOutput, AFullBufferGoesOutBeforeItOverflows) {
   }
   EXPECT_EQ(all.size(), 70000u);
   EXPECT_GE(sink.writes.size(), 2u);
+}
+
+// Room written in place goes out as a write of the same bytes would: at
+// once on a terminal, gathered in order otherwise.
+TEST(StandardOutput, RoomWrittenInPlaceGoesOutAsAWriteWould) {
+  for (bool toTerminal : {true, false}) {
+    Sink sink;
+    StandardOutput out(toTerminal, sink.raw());
+    out.write("a");
+    char* p = out.reserve(3);
+    std::memcpy(p, "bcd", 3);
+    out.commit(p + 2);
+    out.write("e");
+    std::vector<std::string> atOnce{"a", "bc", "e"};
+    EXPECT_EQ(sink.writes, toTerminal ? atOnce : std::vector<std::string>{});
+    out.flush();
+    EXPECT_EQ(sink.writes, toTerminal ? atOnce : std::vector<std::string>{"abce"});
+  }
+}
+
+// Room asked for where too little is left: what is pending goes out first.
+TEST(StandardOutput, RoomTooLargeForWhatIsLeftComesAfterWhatIsPending) {
+  Sink sink;
+  StandardOutput out(false, sink.raw());
+  std::string pending(65000, 'p');
+  out.write(pending);
+  char* p = out.reserve(1000);
+  std::memset(p, 'r', 1000);
+  out.commit(p + 1000);
+  out.flush();
+  EXPECT_EQ(sink.writes, (std::vector<std::string>{pending, std::string(1000, 'r')}));
 }
 
 // A reader that has gone away takes nothing more: after the first failed
