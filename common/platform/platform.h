@@ -222,9 +222,10 @@ class Platform {
   // Room for n bytes of standard output, n at most OUT_ROOM, to be written
   // in place through the pointer given; commitOut puts out what was
   // written there up to end, as writeOut would, and nothing else may be
-  // written to standard output in between. A listing line built this way
-  // costs no copy on the host; here the room is a block of the platform's
-  // own, handed to writeOut.
+  // written to standard output in between. Unless a platform says
+  // otherwise, the room is a block of its own that commitOut hands to
+  // writeOut; the host layers give room in standard output's own block,
+  // so that a line built there costs no copy.
   static constexpr size_t OUT_ROOM = 1024;
   virtual char* reserveOut(size_t /*n*/) { return outRoom_; }
   virtual void commitOut(const char* end) {

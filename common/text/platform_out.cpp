@@ -14,8 +14,8 @@ void PlatformOut::fill(char c, size_t count) {
   }
 }
 
-// What is built goes out first, and the whole room is taken: the rest of
-// the line fits in it.
+// What is built goes out first; then the whole room is taken, so that a
+// line of many pieces asks for room once.
 char* PlatformOut::moreRoom() {
   flush();
   at_ = sys_.reserveOut(Platform::OUT_ROOM);
