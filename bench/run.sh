@@ -11,7 +11,9 @@
 #      copy; every round checks that fvsweep and the reference leave the
 #      same bytes, and one extra run under strace counts fvsweep's syncs;
 #   2. listing (fvsweep NAME -s -a -t -c > /dev/null) against the same
-#      bytes from the smallest hand-made lister (bench/list_reference.cpp);
+#      bytes from the smallest hand-made lister (bench/list_reference.cpp),
+#      on the database and on a file of about 1 GB that holds its records
+#      six times over;
 #   3. the peak memory of compaction on a 1 MB and on the 180 MB database;
 #   4. the JSON Lines export (fvexport -q NAME > /dev/null) against the
 #      listing of every body (fvsweep NAME -s -b -c > /dev/null), on the
@@ -181,7 +183,11 @@ echo "syncs of one durable compaction:         $(syncCount LARGE.FVD)"
 echo "  the least checkpoints for its layout:  $("$BUILD/fvleastcheckpoints" LARGE.FVD 262144)" \
   "(a sync of the database and one of the journal each)"
 rm -f SWEPT.FVD COMPACTED.FVD COPY.FVD COPIED.FVD
-echo "listing / hand-made lister:              $(ratio listing reference LARGE.FVD)   target at most 1.50"
+echo "listing / hand-made lister:              $(ratio listing reference LARGE.FVD)   target at most 1.30"
+# About 1.1 GB: the database's records six times over behind its header.
+{ head -c 48 LARGE.FVD; for ((i = 0; i < 6; i++)); do tail -c +49 LARGE.FVD; done; } >HUGE.FVD
+echo "  the same on HUGE.FVD, $(($(stat -c %s HUGE.FVD) / 1000000)) MB:      $(ratio listing reference HUGE.FVD)   target at most 1.30"
+rm -f HUGE.FVD
 small=$(peakKiB SMALL.FVD)
 large=$(peakKiB LARGE.FVD)
 echo "peak memory of compaction:               ${small} KiB on 1 MB, ${large} KiB on $(($(stat -c %s LARGE.FVD) / 1000000)) MB," \
