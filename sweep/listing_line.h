@@ -1,11 +1,11 @@
-// The cleaner's listing lines, built straight into a buffer from digit
-// tables: a listing of a million records makes several million fields, and
-// a general format call for each of them cost most of the run. The fields
-// follow the rules the listing has always printed by: numbers are the
-// 16-bit (or, for ids and positions, 32-bit) values, a width is a minimum
-// that never cuts a value, zero padding goes in front of a minus sign, and
-// a string stops at its NUL and at 200 characters, a null one printing as
-// nothing.
+// The cleaner's listing lines, built from digit tables straight into the
+// room standard output hands out: a listing of a million records makes
+// several million fields, and a general format call for each of them cost
+// most of the run. The fields follow the rules the listing has always
+// printed by: numbers are the 16-bit (or, for ids and positions, 32-bit)
+// values, a width is a minimum that never cuts a value, zero padding goes
+// in front of a minus sign, and a string stops at its NUL and at 200
+// characters, a null one printing as nothing.
 #pragma once
 
 #include <algorithm>
