@@ -46,12 +46,6 @@ std::vector<std::string> listItems(std::string_view list) {
   return items;
 }
 
-#ifdef FV_XLSX
-#define FORMAT_NAMES "jsonl, csv, json, vcard, ics or xlsx"
-#else
-#define FORMAT_NAMES "jsonl, csv, json, vcard or ics"
-#endif
-
 std::string setFormat(ExportOptions& options, std::string_view value) {
   options.formatGiven = true;
   if (value == "jsonl") {
@@ -72,7 +66,7 @@ std::string setFormat(ExportOptions& options, std::string_view value) {
            "spreadsheets)";
 #endif
   } else {
-    return "unknown format " + quoted(value) + " (" FORMAT_NAMES ")";
+    return "unknown format " + quoted(value) + " (jsonl, csv, json, vcard, ics or xlsx)";
   }
   return {};
 }
