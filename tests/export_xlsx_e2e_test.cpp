@@ -101,6 +101,11 @@ Bytes hardDatabase(const std::string& name) {
       Bytes other = fieldValue(id, values[(i + id) % values.size()]);
       body.insert(body.end(), other.begin(), other.end());
     }
+    // Now and then a value that no field takes, in a column of its own.
+    if (i % 5 == 0) {
+      Bytes stray = fieldValue(40, values[i]);
+      body.insert(body.end(), stray.begin(), stray.end());
+    }
     body.push_back(0);
     file.record({Base, body, static_cast<uint32_t>(i + 1), packDate(1995, 2, 3), 0});
   }
@@ -160,7 +165,7 @@ TEST_F(XlsxTest, EveryValueComesBackAsTheCsvHasItUnderTheSameNames) {
                          hexOf("id") + " " + hexOf("kind") + " " + hexOf("stamp") + " " +
                          hexOf("stamp_words") + " " + hexOf("Value") + " " + hexOf("id 2") + " " +
                          hexOf("NAME") + " " + hexOf("Name 2") + " " + hexOf("two lines") + " " +
-                         hexOf("_x0041_") + " " + hexOf("=SUM(A1)") + " ");
+                         hexOf("_x0041_") + " " + hexOf("=SUM(A1)") + " " + hexOf("field 40") + " ");
     for (size_t i = 0; i < values.size(); ++i) {
       std::string decoded;
       appendUtf8(*codePageNamed(page), bytesOf(values[i]), decoded);
