@@ -154,6 +154,14 @@ TEST_F(XlsxTest, EveryValueComesBackAsTheCsvHasItUnderTheSameNames) {
     EXPECT_EQ(rows.front(), "sheet " + hexOf("HARD") + " A2");
     rows.erase(rows.begin());
     EXPECT_EQ(rows, linesOf(runIn(folder, std::string(DEBIAN_PYTHON) + " read_csv.py out.csv")));
+    // The manual's line for openpyxl reads the same.
+    std::string manual = runIn(
+        folder, std::string(DEBIAN_PYTHON) +
+                    " -c 'import openpyxl; from openpyxl.utils.escape import unescape\n"
+                    "for r in [[unescape(c.value or \"\") for c in row] for row in "
+                    "openpyxl.load_workbook(\"out.xlsx\").active.iter_rows()]: "
+                    "print(\"s True\", \" \".join(v.encode().hex() or \"-\" for v in r))'");
+    EXPECT_EQ(linesOf(manual), rows);
     // And against the file itself: the Value column is the first of the form.
     std::vector<std::string> values = hardValues();
     ASSERT_EQ(rows.size(), values.size() + 1);
