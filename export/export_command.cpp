@@ -177,7 +177,9 @@ ExportEnd exportToFile(Platform& sys, const ExportOptions& o, const std::vector<
 #ifdef FV_XLSX
 // A workbook for a pipe, a device or standard output is made whole in a
 // new file of the system's temporary folder first: the library writes a
-// workbook only to a file it can go back in.
+// workbook only to a file it can go back in. The file holds a database's
+// records, so it is no easier to read than the database: it takes the
+// permission bits (and owner and group) of the first one.
 struct Scratch {
   std::string path;
   std::unique_ptr<File> file;
@@ -185,7 +187,8 @@ struct Scratch {
 
 constexpr int SCRATCH_ATTEMPTS = 16;
 
-std::optional<Scratch> makeScratch(Platform& sys, std::string& error) {
+std::optional<Scratch> makeScratch(Platform& sys, const std::string& modelPath,
+                                   std::string& error) {
   std::error_code failure;
   std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
   if (failure) {
@@ -198,7 +201,7 @@ std::optional<Scratch> makeScratch(Platform& sys, std::string& error) {
     char name[32];
     std::snprintf(name, sizeof name, "fvexport-%08x.xlsx", static_cast<unsigned>(random()));
     std::string path = (folder / name).string();
-    if (std::unique_ptr<File> file = sys.createFile(path, {}, code))
+    if (std::unique_ptr<File> file = sys.createFile(path, modelPath, code))
       return Scratch{path, std::move(file)};
   }
   error = "no temporary file for the workbook can be made in " + folder.string() + ": " +
@@ -252,7 +255,8 @@ ExportEnd exportWorkbook(Platform& sys, const ExportOptions& o, const std::vecto
     }
     return {status, sys.stopRequested()};
   }
-  std::optional<Scratch> scratch = makeScratch(sys, error);
+  std::optional<Scratch> scratch =
+      makeScratch(sys, files.empty() ? std::string() : files.front().path, error);
   if (!scratch) {
     messages.fail(shown, error);
     return {EXIT_FAILED, 0};
@@ -269,7 +273,10 @@ ExportEnd exportWorkbook(Platform& sys, const ExportOptions& o, const std::vecto
       messages.fail(scratch->path, "the finished workbook cannot be read back: " +
                                        sys.errorText(scratch->file->lastError()));
     status = strictStatus(o, settleOutput(*sink, messages));
-    if (out && !out->commit()) messages.fail(o.outputPath, "could not be closed"), status = EXIT_FAILED;
+    if (out && !out->commit()) {
+      messages.fail(o.outputPath, "could not be closed");
+      status = EXIT_FAILED;
+    }
   }
   scratch->file->close();
   sys.removeFile(scratch->path);

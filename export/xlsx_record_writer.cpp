@@ -3,6 +3,8 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "export/record_text.h"
 #include "export/xlsx_text.h"
@@ -55,6 +57,11 @@ XlsxRecordWriter::XlsxRecordWriter(const std::string& path, std::string shownNam
       page_(page) {
   lxw_workbook_options options{};
   options.constant_memory = LXW_TRUE;
+  // The rows' temporary files go where TMPDIR says, as the user chose
+  // room for them, rather than always to /tmp.
+  std::error_code failure;
+  temporaryFolder_ = std::filesystem::temp_directory_path(failure).string();
+  if (!failure) options.tmpdir = temporaryFolder_.data();
   workbook_ = workbook_new_opt(path.c_str(), &options);
   if (workbook_ == nullptr) {
     fail("no workbook can be made (out of memory)");

@@ -52,6 +52,7 @@ class XlsxRecordWriter final : public RecordWriter {
                  const ExportedRecord* record = nullptr);
   void fail(const std::string& why);
 
+  std::string temporaryFolder_;  // for the library's temporary files
   lxw_workbook* workbook_;
   std::string shownName_;
   RecordCells cells_;
