@@ -32,6 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const fs::path SOURCE_SAMPLES = fs::path(FV_SOURCE_DIR) / "samples";
+
 // What openpyxl finds: a line for each sheet (its name in hex, the cell
 // the panes are frozen at), then one for each row: the types of its cells,
 // whether the header and only the header is bold, and each cell decoded,
@@ -179,6 +181,31 @@ TEST_F(XlsxTest, EveryValueComesBackAsTheCsvHasItUnderTheSameNames) {
       appendUtf8(*codePageNamed(page), bytesOf(values[i]), decoded);
       EXPECT_EQ(wordsOf(rows[i + 1]).at(value), hexOf(decoded)) << "value " << i;
     }
+  }
+}
+
+// Text databases, built-in forms and a salvaged file, whose records say
+// how they were found.
+TEST_F(XlsxTest, EverySampleGivesTheCsvsCells) {
+  const std::vector<std::vector<std::string>> runs = {
+      {"SAMPLE.FVD"}, {"MESSAGES.FVD"}, {"ADDRESS.FVD"}, {"CALENDAR.FVD"},
+      {"--salvage", "DAMAGED.FVD"},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args.back());
+    fs::copy_file(SOURCE_SAMPLES / args.back(), folder.path() / args.back(),
+                  fs::copy_options::overwrite_existing);
+    std::vector<std::string> xlsx = {"-q", "-f", "xlsx", "-o", "out.xlsx"};
+    std::vector<std::string> csv = {"-q", "-f", "csv", "-o", "out.csv"};
+    xlsx.insert(xlsx.end(), args.begin(), args.end());
+    csv.insert(csv.end(), args.begin(), args.end());
+    ToolRun x = run(xlsx);
+    ToolRun c = run(csv);
+    EXPECT_EQ(x.status, c.status) << x.err;
+    std::vector<std::string> rows = linesOf(workbook("out.xlsx"));
+    ASSERT_FALSE(rows.empty());
+    rows.erase(rows.begin());
+    EXPECT_EQ(rows, linesOf(runIn(folder, std::string(DEBIAN_PYTHON) + " read_csv.py out.csv")));
   }
 }
 
