@@ -232,43 +232,68 @@ TEST_F(XlsxTest, ASheetForEachFileNamedFromItsDatabase) {
 }
 
 #ifdef FV_XLSX
-// A sheet of three rows: its header and two records.
-TEST_F(XlsxTest, RowsPastASheetsLastGoOnInTheNextSheet) {
-  std::string said;
-  Messages messages([&](std::string_view line) { said += line; });
-  ExportedFile file;
-  file.name = "N.FVD";
-  file.databaseName = "Notes";
-  file.layout = BodyLayout::Text;
-  file.own = ownBit(OwnOrdinal) | ownBit(OwnText);
-  std::string path = (folder.path() / "split.xlsx").string();
-  {
-    XlsxRecordWriter writer(path, "split.xlsx", CodePage::Cp437, messages, 3);
+// Text records written straight into a workbook of sheets of sheetRows
+// rows; what the writer says is in said.
+struct DirectWorkbook {
+  DirectWorkbook(const fs::path& path, uint32_t sheetRows, const std::vector<std::string>& texts) {
+    Messages messages([&](std::string_view line) { said += line; });
+    ExportedFile file;
+    file.name = "N.FVD";
+    file.databaseName = "Notes";
+    file.layout = BodyLayout::Text;
+    file.own = ownBit(OwnOrdinal) | ownBit(OwnText);
+    XlsxRecordWriter writer(path.string(), "out.xlsx", CodePage::Cp437, messages, sheetRows);
     std::string reason;
-    ASSERT_TRUE(writer.beginFile(file, reason));
-    std::vector<std::string> texts = {"one", "two", "three", "four", "five"};
+    EXPECT_TRUE(writer.beginFile(file, reason));
     for (uint32_t i = 0; i < texts.size(); ++i) {
       ExportedRecord record;
       record.ordinal = i + 1;
+      record.offset = 100 * (i + 1);
       record.layout = BodyLayout::Text;
       record.body = bytesOf(texts[i]);
-      ASSERT_TRUE(writer.record(record));
+      EXPECT_TRUE(writer.record(record));
     }
     writer.finish();
-    EXPECT_TRUE(writer.written());
+    written = writer.written();
   }
-  EXPECT_EQ(said,
+  std::string said;
+  bool written = false;
+};
+
+std::string row(const std::string& ordinal, const std::string& text) {
+  return "s True " + hexOf(ordinal) + " " + hexOf(text) + "\n";
+}
+
+// Sheets of three rows: the header and two records.
+TEST_F(XlsxTest, RowsPastASheetsLastGoOnInTheNextSheet) {
+  DirectWorkbook book(folder.path() / "split.xlsx", 3, {"one", "two", "three", "four", "five"});
+  EXPECT_TRUE(book.written);
+  EXPECT_EQ(book.said,
             "fvexport: N.FVD: sheet 'Notes' is full at 2 records; the rest go on in 'Notes 2'\n"
             "fvexport: N.FVD: sheet 'Notes 2' is full at 2 records; the rest go on in 'Notes 3'\n");
-  std::string header = "s True " + hexOf("ordinal") + " " + hexOf("text") + "\n";
-  auto row = [](const char* ordinal, const char* text) {
-    return "s True " + hexOf(ordinal) + " " + hexOf(text) + "\n";
-  };
-  std::string expected = "sheet " + hexOf("Notes") + " A2\n" + header + row("1", "one") +
-                         row("2", "two") + "sheet " + hexOf("Notes 2") + " A2\n" + header +
-                         row("3", "three") + row("4", "four") + "sheet " + hexOf("Notes 3") +
-                         " A2\n" + header + row("5", "five");
-  EXPECT_EQ(workbook("split.xlsx"), expected);
+  std::string header = row("ordinal", "text");
+  EXPECT_EQ(workbook("split.xlsx"),
+            "sheet " + hexOf("Notes") + " A2\n" + header + row("1", "one") + row("2", "two") +
+                "sheet " + hexOf("Notes 2") + " A2\n" + header + row("3", "three") +
+                row("4", "four") + "sheet " + hexOf("Notes 3") + " A2\n" + header +
+                row("5", "five"));
+}
+
+// A cell holds 32,767 characters; an escape is never cut in two.
+TEST_F(XlsxTest, ATextLongerThanACellHoldsIsCutAndSaid) {
+  // The CR's escape would end past the last character.
+  std::string escapes = std::string(32762, 'a') + "\r";
+  DirectWorkbook book(folder.path() / "long.xlsx", SHEET_ROWS,
+                      {std::string(40000, 'b'), escapes});
+  EXPECT_TRUE(book.written);
+  EXPECT_EQ(book.said,
+            "fvexport: N.FVD: offset 100: a cell of text is cut to 32767 characters, the most a "
+            "sheet's cell holds\n"
+            "fvexport: N.FVD: offset 200: a cell of text is cut to 32767 characters, the most a "
+            "sheet's cell holds\n");
+  EXPECT_EQ(workbook("long.xlsx"), "sheet " + hexOf("Notes") + " A2\n" + row("ordinal", "text") +
+                                       row("1", std::string(32767, 'b')) +
+                                       row("2", std::string(32762, 'a')));
 }
 #endif
 
