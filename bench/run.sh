@@ -22,7 +22,10 @@
 #      name-and-address database, and the iCalendar export of a large
 #      calendar against its JSON Lines export with its keys (-i keys);
 #   6. fvmend on a large name-and-address database (a fresh copy each run)
-#      against dd if=NAME of=COPY bs=1M (COPY removed before each run).
+#      against dd if=NAME of=COPY bs=1M (COPY removed before each run);
+#   7. the workbook export (fvexport -f xlsx -o OUT.xlsx NAME) against the
+#      CSV export of the same database, and its peak memory on a tenth of
+#      that database and on the whole.
 # Every figure is the median of the ratios of RUNS rounds, each round
 # running a tool and its reference in turn. Every copy is flushed to the disk
 # before it is timed. The databases are removed at the end, also when a step fails. Not part of the
@@ -96,6 +99,13 @@ exportingUndamaged() { seconds "$BUILD/fvexport" -q LARGE.FVD 2>/dev/null; }
 vcardExporting() { seconds "$BUILD/fvexport" -q -f vcard "$1" 2>/dev/null; }
 icsExporting() { seconds "$BUILD/fvexport" -q -f ics "$1" 2>/dev/null; }
 keysExporting() { seconds "$BUILD/fvexport" -q -i keys "$1" 2>/dev/null; }
+csvExporting() { seconds "$BUILD/fvexport" -q -f csv "$1" 2>/dev/null; }
+# A tenth of a database ends in a record cut short: status 1.
+xlsxExporting() { seconds "$BUILD/fvexport" -q -f xlsx -o OUT.xlsx "$1" 2>/dev/null || true; }
+xlsxPeakKiB() {
+  /usr/bin/time -f '%M' -o peak.txt "$BUILD/fvexport" -q -f xlsx -o OUT.xlsx "$1" 2>/dev/null || true
+  cat peak.txt
+}
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
 
@@ -199,6 +209,11 @@ echo "export --salvage / export:               $(ratio salvaging exporting LARGE
 echo "  --salvage of 100 damaged spots:        $(ratio salvaging exportingUndamaged DAMAGED.FVD)   target at most 2.00"
 echo "export vCard / JSON Lines, LARGE102.FVD: $(ratio vcardExporting exporting LARGE102.FVD)   target at most 1.50"
 echo "export iCalendar / JSON Lines -i keys:   $(ratio icsExporting keysExporting LARGECAL.FVD)   target at most 1.50"
+echo "export xlsx / CSV, LARGE102.FVD:         $(ratio xlsxExporting csvExporting LARGE102.FVD)   target at most 3.00"
+head -c $(($(stat -c %s LARGE102.FVD) / 10)) LARGE102.FVD >TENTH102.FVD
+echo "peak memory of the xlsx export:          $(xlsxPeakKiB TENTH102.FVD) KiB on a tenth of LARGE102.FVD," \
+  "$(xlsxPeakKiB LARGE102.FVD) KiB on the whole"
+rm -f OUT.xlsx TENTH102.FVD
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else

@@ -16,7 +16,7 @@
 
 namespace fv {
 
-enum class OutputFormat { JsonLines, Csv, JsonArray, Vcard, Ics };
+enum class OutputFormat { JsonLines, Csv, JsonArray, Vcard, Ics, Xlsx };
 
 // The records JSON Lines may carry besides the data records.
 struct IncludedRecords {
@@ -38,6 +38,7 @@ struct ExportOptions {
   OutputFormat format = OutputFormat::JsonLines;
   bool formatGiven = false;  // -f was given: --check writes JSON Lines only then
   std::string outputPath;  // empty: standard output
+  bool outputGiven = false;  // -o was given, "-" too: a workbook goes nowhere else
   CodePage encoding = CodePage::Cp437;
   bool listFields = false;
   bool check = false;    // verify each file and export nothing

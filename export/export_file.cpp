@@ -18,6 +18,12 @@
 namespace fv {
 namespace {
 
+// CSV and the workbook give each value that no field takes a column of
+// its own; the JSON formats list them.
+bool hasStrayColumns(OutputFormat format) {
+  return format == OutputFormat::Csv || format == OutputFormat::Xlsx;
+}
+
 // The one body buffer: a record declares at most 65,535 bytes.
 constexpr size_t BODY_MAX = 0xFFFF;
 
@@ -151,7 +157,7 @@ Form findForm(Walk& w) {
     case NameAndAddress: return formFromLayout(addressTemplate.layout);
     case PhoneMessage: return formFromLayout(messagesTemplate.layout);
     default:
-      w.messages.warn(w.match.name, w.options.format == OutputFormat::Csv
+      w.messages.warn(w.match.name, hasStrayColumns(w.options.format)
                                         ? "no template with fields; every value goes to a "
                                           "\"field N\" column"
                                         : "no template with fields; every value goes to "
@@ -333,8 +339,8 @@ void saySalvage(Walk& w, const Counts& c) {
 
 void sayCounts(Walk& w, const Counts& c) {
   bool one = c.unmatched == 1;
-  std::string_view where = w.options.format == OutputFormat::Csv ? "the \"field N\" columns"
-                                                                 : "\"unmatched\"";
+  std::string_view where =
+      hasStrayColumns(w.options.format) ? "the \"field N\" columns" : "\"unmatched\"";
   if (c.unmatched > 0)
     w.messages.warn(w.match.name, counted(c.unmatched, "value") +
                                       (one ? " has no field of the form; it is under "
@@ -453,7 +459,7 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
   out.layout = dataBodyLayout(out.dbType);
   out.salvaged = options.salvage;
   FieldNumberTally tally;
-  bool strays = out.layout == BodyLayout::FieldValues && options.format == OutputFormat::Csv &&
+  bool strays = out.layout == BodyLayout::FieldValues && hasStrayColumns(options.format) &&
                 !options.listFields;
   if (strays) w.tally = &tally;
   Form form = out.layout == BodyLayout::FieldValues ? findForm(w) : Form{};
