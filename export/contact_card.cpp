@@ -9,15 +9,6 @@
 namespace fv {
 namespace {
 
-constexpr int16_t PERSON = 1;
-constexpr int16_t COMPANY = 2;
-constexpr int16_t ADDRESS = 3;
-constexpr int16_t CITY_STATE = 4;
-constexpr int16_t ZIP = 5;
-constexpr int16_t COMMENTS = 11;
-// Each phone slot: its choice, area code, number and extension.
-constexpr int16_t PHONES[3][4] = {{7, 8, 9, 10}, {23, 24, 25, 26}, {27, 28, 29, 30}};
-
 std::string_view trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
@@ -135,14 +126,14 @@ void AddressCardMapper::text(ContentLines& lines, std::string_view bytes) const 
 
 void AddressCardMapper::write(const BoundRecord& record, ContentLines& lines) const {
   writeName(record, lines);
-  for (const auto& ids : PHONES) writePhone(record, ids, lines);
+  for (const addressField::Phone& phone : addressField::PHONES) writePhone(record, phone, lines);
   writeAddress(record, lines);
   writeNote(record, lines);
 }
 
 void AddressCardMapper::writeName(const BoundRecord& record, ContentLines& lines) const {
-  std::string_view person = cell(record, PERSON);
-  std::string_view company = cell(record, COMPANY);
+  std::string_view person = cell(record, addressField::PERSON);
+  std::string_view company = cell(record, addressField::COMPANY);
   lines.begin("FN");
   text(lines, person.empty() ? company : person);
   lines.end();
@@ -165,9 +156,9 @@ void AddressCardMapper::writeName(const BoundRecord& record, ContentLines& lines
 }
 
 void AddressCardMapper::writeAddress(const BoundRecord& record, ContentLines& lines) const {
-  std::string_view street = cell(record, ADDRESS);
-  std::string_view cityState = cell(record, CITY_STATE);
-  std::string_view zip = cell(record, ZIP);
+  std::string_view street = cell(record, addressField::ADDRESS);
+  std::string_view cityState = cell(record, addressField::CITY_STATE);
+  std::string_view zip = cell(record, addressField::ZIP);
   if (street.empty() && cityState.empty() && zip.empty()) return;
   std::vector<std::string_view> streetLines = splitLines(street);
   size_t comma = cityState.rfind(',');
@@ -200,13 +191,13 @@ void AddressCardMapper::writeAddress(const BoundRecord& record, ContentLines& li
   lines.end();
 }
 
-void AddressCardMapper::writePhone(const BoundRecord& record, const int16_t (&ids)[4],
+void AddressCardMapper::writePhone(const BoundRecord& record, const addressField::Phone& phone,
                                    ContentLines& lines) const {
-  std::string_view area = cell(record, ids[1]);
-  std::string_view number = cell(record, ids[2]);
-  std::string_view extension = cell(record, ids[3]);
+  std::string_view area = cell(record, phone.areaCode);
+  std::string_view number = cell(record, phone.number);
+  std::string_view extension = cell(record, phone.extension);
   if (area.empty() && number.empty() && extension.empty()) return;
-  lines.begin(phoneType(cell(record, ids[0]), version_));
+  lines.begin(phoneType(cell(record, phone.type), version_));
   text(lines, area);
   if (!area.empty() && !number.empty()) lines.raw(" ");
   text(lines, number);
@@ -220,7 +211,7 @@ void AddressCardMapper::writePhone(const BoundRecord& record, const int16_t (&id
 // The comments, and below them every value that no field of the form
 // takes, each on a line of its own.
 void AddressCardMapper::writeNote(const BoundRecord& record, ContentLines& lines) const {
-  std::string_view comments = cell(record, COMMENTS);
+  std::string_view comments = cell(record, addressField::COMMENTS);
   if (comments.empty() && record.unmatched.empty()) return;
   lines.begin("NOTE");
   text(lines, comments);
