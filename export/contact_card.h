@@ -40,7 +40,9 @@ struct CardProperty {
 struct NameParts {
   std::string_view family;
   std::string_view given;
-  std::vector<std::string_view> further;
+  // The further names as written, with the blanks between them: N parts
+  // them by one blank each.
+  std::string_view further;
 };
 NameParts splitName(std::string_view person);
 
