@@ -324,6 +324,22 @@ bool salvageRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Coun
   }
 }
 
+// The first pass of a writer that must see a file whole before it writes:
+// the records the export will give it, and no word of what they hold,
+// which the export says. False when a stop came.
+bool takeFirstPass(Walk& w, const ExportedFile& out, RecordWriter& first) {
+  Messages quiet([](std::string_view) {});
+  Walk silent{w.sys, w.file, w.options, w.match, quiet, w.length, w.fileHeader,
+              std::vector<uint8_t>(BODY_MAX), nullptr};
+  std::string unused;
+  first.beginFile(out, unused);
+  Counts ignored;
+  bool whole = w.options.salvage ? salvageRecords(silent, out, first, ignored)
+                                 : exportRecords(silent, out, first, ignored);
+  first.finish();
+  return whole;
+}
+
 void saySalvage(Walk& w, const Counts& c) {
   w.messages.say(w.match.name, "salvage: " + std::to_string(c.walked) + " records walked, " +
                                    std::to_string(c.scanned) + " found by the scan, " +
@@ -467,6 +483,8 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
     return false;
   }
   if (options.listFields || options.showMap) return true;
+  RecordWriter* first = writer.firstPass();
+  if (first != nullptr && !takeFirstPass(w, out, *first)) return false;
   Counts counts;
   bool finished = options.salvage ? salvageRecords(w, out, writer, counts)
                                   : exportRecords(w, out, writer, counts);

@@ -222,6 +222,55 @@ TEST(IcalendarExport, TzWritesUtcTimesFromTheZonesOwnRules) {
   EXPECT_EQ(unknown.err, "fvexport: --tz: no time zone 'Mars/Olympus' in this system's database\n");
 }
 
+// "id-ordinal summary" of each component, in the order written; "-" for
+// one without a text.
+std::string keysAndSummaries(const std::string& ics) {
+  std::string out, key, summary;
+  for (size_t start = 0, end; (end = ics.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = ics.substr(start, end - start);
+    if (line.starts_with("UID:")) key = line.substr(line.find('-', 8) + 1);
+    if (line.starts_with("SUMMARY:")) summary = line.substr(8);
+    if (line != "END:VEVENT" && line != "END:VTODO") continue;
+    out += (out.empty() ? "" : "\n") + key + " " + (summary.empty() ? "-" : summary);
+    summary.clear();
+  }
+  return out;
+}
+
+// Keys before their texts and far behind them, an id with two texts (the
+// later one counts) and one with none: each key gets its own text, in the
+// order of the file, and a second file's ids are its own.
+TEST(IcalendarExport, EveryKeyMeetsItsTextWhereverItStands) {
+  TempFolder folder;
+  auto add = [](FixtureWriter& w, int16_t kind, const Bytes& body, uint32_t id) {
+    w.record({kind, body, id, ENTERED_DATE, ENTERED_TIME});
+  };
+  FixtureWriter order(Calendar, "ORDER");
+  add(order, Key, key(Slot, 1994, 3, 15, 9, 0, 'a'), 7);  // its text is four records on
+  add(order, Base, textBytes("eight"), 8);
+  add(order, Key, key(Slot, 1994, 3, 15, 10, 0, 'a'), 8);
+  add(order, Base, textBytes("seven"), 7);
+  add(order, Base, textBytes("old nine"), 9);
+  add(order, Key, key(Todo, 1994, 3, 16), 9);
+  add(order, Base, textBytes("new nine"), 9);
+  add(order, Base, textBytes("ten"), 10);
+  add(order, Base, textBytes("eleven"), 11);
+  add(order, Key, key(Slot, 1994, 3, 17, 9, 0, 'a'), 11);
+  add(order, Key, key(Slot, 1994, 3, 17, 10, 0, 'a'), 10);
+  add(order, Key, key(Slot, 1994, 3, 18, 9, 0, 'a'), 12);
+  add(order, Key, key(Todo, 1994, 3, 19), 7);
+  folder.write("ORDER.FVD", order.bytes());
+  FixtureWriter again(Calendar, "AGAIN");
+  add(again, Key, key(Slot, 1994, 3, 15, 9, 0, 'a'), 7);
+  add(again, Base, textBytes("late seven"), 7);
+  folder.write("AGAIN.FVD", again.bytes());
+  ToolRun run = exportIn(folder, {"-q", "-f", "ics", "ORDER.FVD", "AGAIN.FVD"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(keysAndSummaries(run.out),
+            "7-1 seven\n8-3 eight\n9-6 new nine\n11-10 eleven\n10-11 ten\n12-12 -\n7-13 seven\n"
+            "7-1 late seven");
+}
+
 TEST(IcalendarExport, OtherDatabasesAndOptionsOfOtherFormatsAreRefused) {
   TempFolder folder;
   folder.write("DIARY.FVD", diary());
