@@ -361,7 +361,10 @@ void sayCounts(Walk& w, const Counts& c) {
     w.messages.warn(w.match.name, counted(c.badStamps, "record") +
                                       (one ? " has no valid date and time; its stamp is null"
                                            : " have no valid date and time; their stamps are null"));
-  if (w.options.summaries) w.messages.say(w.match.name, counted(c.exported, "record") + " exported");
+  // The iCalendar writer counts what a calendar program will show, its
+  // events and to-dos, in a line of its own.
+  if (w.options.summaries && w.options.format != OutputFormat::Ics)
+    w.messages.say(w.match.name, counted(c.exported, "record") + " exported");
 }
 
 bool openDatabase(Walk& w) {

@@ -229,7 +229,8 @@ void IcalendarWriter::sayCounts() {
   if (!style_.summaries && counts_.busy == 0 && counts_.unknown == 0) return;
   std::string said = counted(static_cast<size_t>(counts_.events), "event") + ", " +
                      counted(static_cast<size_t>(counts_.todos),
-                             style_.todosAsEvents ? "all-day event" : "to-do");
+                             style_.todosAsEvents ? "all-day event" : "to-do") +
+                     " exported";
   if (counts_.busy > 0) said += "; " + counted(static_cast<size_t>(counts_.busy), "busy key") + " not exported";
   if (counts_.unknown > 0)
     said += "; " + counted(static_cast<size_t>(counts_.unknown), "key") + " of no known type not exported";
