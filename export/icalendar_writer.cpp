@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "export/record_text.h"
 #include "export/vcard_writer.h"
@@ -121,7 +122,8 @@ bool IcalendarWriter::record(const ExportedRecord& r) {
 void IcalendarWriter::takeText(const ExportedRecord& r) {
   const Fact* fact = index_.find(r.id);
   if (fact == nullptr || fact->text != r.ordinal || fact->lastKey == 0) return;
-  texts_[r.id] = {std::string(reinterpret_cast<const char*>(r.body.data()), r.body.size()), r.stamp};
+  std::string text(reinterpret_cast<const char*>(r.body.data()), r.body.size());
+  texts_[r.id] = {std::move(text), r.stamp};
 }
 
 void IcalendarWriter::takeKey(const ExportedRecord& r) {
@@ -155,7 +157,8 @@ void IcalendarWriter::writeReady(uint32_t reached) {
     if (fact != nullptr && fact->text > reached) return;
     auto text = texts_.find(key.id);
     writeKey(key, text == texts_.end() ? nullptr : &text->second);
-    if (text != texts_.end() && (fact == nullptr || key.ordinal >= fact->lastKey)) texts_.erase(text);
+    bool last = fact == nullptr || key.ordinal >= fact->lastKey;
+    if (text != texts_.end() && last) texts_.erase(text);
     held_.pop_front();
   }
 }

@@ -40,7 +40,8 @@ struct CalendarStyle {
 class IcalendarWriter final : public RecordWriter {
  public:
   IcalendarWriter(OutputSink& sink, CodePage page, CalendarStyle style, Messages& messages)
-      : sink_(sink), lines_(sink), page_(page), style_(style), messages_(messages), index_(style_) {}
+      : sink_(sink), lines_(sink), page_(page), style_(style), messages_(messages),
+        index_(style_) {}
 
   bool beginFile(const ExportedFile& file, std::string& reason) override;
   RecordWriter* firstPass() override { return &index_; }

@@ -10,7 +10,9 @@ namespace {
 
 bool isUtf8Continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
 
-constexpr bool isReserved(uint8_t c) { return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n'; }
+constexpr bool isReserved(uint8_t c) {
+  return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n';
+}
 
 // The bytes every code page leaves as they are and no escape touches:
 // printable ASCII but the reserved characters.
@@ -135,7 +137,8 @@ void ContentLines::rawFolded(std::string_view utf8) {
   while (!utf8.empty()) {
     std::string_view piece = utf8.substr(0, PIECE_BYTES);
     size_t whole = piece.size();
-    while (whole > 0 && whole < utf8.size() && isUtf8Continuation(static_cast<uint8_t>(utf8[whole]))) --whole;
+    while (whole > 0 && whole < utf8.size() && isUtf8Continuation(static_cast<uint8_t>(utf8[whole])))
+      --whole;
     if (whole > 0) piece = piece.substr(0, whole);
     Pen pen(sink_.reserve(roomFor(piece.size())), column_);
     pen.utf8(piece);
@@ -160,7 +163,8 @@ void ContentLines::text(CodePage page, std::span<const uint8_t> bytes) {
 
 void ContentLines::number(uint32_t n) {
   char digits[10];
-  raw(std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits)));
+  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  raw(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 }  // namespace fv

@@ -20,7 +20,8 @@ namespace {
 void writeRev(ContentLines& lines, const IsoStamp& stamp) {
   std::string_view iso = stamp.text();
   char basic[IsoStamp::SIZE];
-  char* end = std::remove_copy_if(iso.begin(), iso.end(), basic, [](char c) { return c == '-' || c == ':'; });
+  char* end =
+      std::remove_copy_if(iso.begin(), iso.end(), basic, [](char c) { return c == '-' || c == ':'; });
   lines.line("REV", std::string_view(basic, static_cast<size_t>(end - basic)));
 }
 

@@ -285,8 +285,8 @@ TEST(IcalendarExport, AReaderThatGoesAwayEndsTheExportQuietly) {
   }
   folder.write("BIG.FVD", w.bytes());
   std::string tool = FVEXPORT_PATH;
-  runIn(folder, "bash -c '\"$0\" -f ics BIG.FVD 2>err.txt | head -1 >first.txt; echo ${PIPESTATUS[0]} >status.txt' '" +
-                    tool + "'");
+  runIn(folder, "bash -c '\"$0\" -f ics BIG.FVD 2>err.txt | head -1 >first.txt; "
+                "echo ${PIPESTATUS[0]} >status.txt' '" + tool + "'");
   EXPECT_EQ(textOf(folder.read("status.txt")), "0\n");
   EXPECT_EQ(textOf(folder.read("err.txt")), "");
   EXPECT_EQ(textOf(folder.read("first.txt")), "BEGIN:VCALENDAR\r\n");
