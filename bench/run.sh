@@ -20,7 +20,9 @@
 #      database without a form and on the name-and-address one;
 #   5. the vCard export against the JSON Lines export of the same
 #      name-and-address database, and the iCalendar export of a large
-#      calendar against its JSON Lines export with its keys (-i keys);
+#      calendar against its JSON Lines export with its keys (-i keys),
+#      and the peak memory of the iCalendar export on the first 1 MB of the
+#      calendar and on all of it;
 #   6. fvmend on a large name-and-address database (a fresh copy each run)
 #      against dd if=NAME of=COPY bs=1M (COPY removed before each run);
 #   7. the workbook export (fvexport -f xlsx -o OUT.xlsx NAME) against the
@@ -58,6 +60,7 @@ cd "$DATA"
 "$BUILD/fvfixture" large102 LARGE102.FVD
 head -c 1048576 LARGE.FVD >SMALL.FVD
 "$BUILD/fvfixture" largecal LARGECAL.FVD
+head -c 1048576 LARGECAL.FVD >SMALLCAL.FVD
 # 100 damaged spots, spread through the file by a fixed seed: runs of
 # zeros, random bytes and a flipped bit.
 python3 - <<'PY'
@@ -173,6 +176,14 @@ syncCount() {
   rm -f syncs.txt
 }
 
+# The peak memory of fvexport OPTIONS...; the status does not matter (the
+# small calendar ends in a cut record).
+exportPeakKiB() {
+  /usr/bin/time -f '%M' -o peak.txt "$BUILD/fvexport" -q "$@" >/dev/null 2>&1 || true
+  # A status other than 0 comes first, on a line of its own.
+  tail -n 1 peak.txt
+}
+
 peakKiB() {
   fresh "$1" WORK.FVD
   /usr/bin/time -f '%M' -o peak.txt "$BUILD/fvsweep" WORK.FVD >/dev/null
@@ -209,6 +220,10 @@ echo "export --salvage / export:               $(ratio salvaging exporting LARGE
 echo "  --salvage of 100 damaged spots:        $(ratio salvaging exportingUndamaged DAMAGED.FVD)   target at most 2.00"
 echo "export vCard / JSON Lines, LARGE102.FVD: $(ratio vcardExporting exporting LARGE102.FVD)   target at most 1.50"
 echo "export iCalendar / JSON Lines -i keys:   $(ratio icsExporting keysExporting LARGECAL.FVD)   target at most 1.50"
+small=$(exportPeakKiB -f ics SMALLCAL.FVD)
+large=$(exportPeakKiB -f ics LARGECAL.FVD)
+echo "peak memory of the iCalendar export:     ${small} KiB on 1 MB, ${large} KiB on $(($(stat -c %s LARGECAL.FVD) / 1000000)) MB," \
+  "difference $((large - small)) KiB; JSON Lines -i keys $(exportPeakKiB -i keys LARGECAL.FVD) KiB   flat"
 echo "export xlsx / CSV, LARGE102.FVD:         $(ratio xlsxExporting csvExporting LARGE102.FVD)   target at most 3.00"
 head -c $(($(stat -c %s LARGE102.FVD) / 10)) LARGE102.FVD >TENTH102.FVD
 echo "peak memory of the xlsx export:          $(xlsxPeakKiB TENTH102.FVD) KiB on a tenth of LARGE102.FVD," \

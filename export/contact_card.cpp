@@ -9,42 +9,31 @@
 namespace fv {
 namespace {
 
-constexpr int16_t PERSON = 1;
-constexpr int16_t COMPANY = 2;
-constexpr int16_t ADDRESS = 3;
-constexpr int16_t CITY_STATE = 4;
-constexpr int16_t ZIP = 5;
-constexpr int16_t COMMENTS = 11;
-// Each phone slot: its choice, area code, number and extension.
-constexpr int16_t PHONES[3][4] = {{7, 8, 9, 10}, {23, 24, 25, 26}, {27, 28, 29, 30}};
-
 std::string_view trimmed(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') + 1 - first);
 }
 
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> out;
+// Calls take with each word of the text, the words parted by blanks.
+template <typename Take>
+void forEachWord(std::string_view text, Take take) {
   for (size_t at = 0; (at = text.find_first_not_of(' ', at)) != std::string_view::npos;) {
     size_t end = std::min(text.find(' ', at), text.size());
-    out.push_back(text.substr(at, end - at));
+    take(text.substr(at, end - at));
     at = end;
   }
-  return out;
 }
 
-// The lines of a value, split at CR LF, a lone CR or a lone LF.
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> out;
-  while (!text.empty()) {
-    size_t end = 0;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
-    out.push_back(text.substr(0, end));
-    if (text.substr(end).starts_with("\r\n")) ++end;
-    text.remove_prefix(std::min(end + 1, text.size()));
+// The street's lines as ADR and LABEL give them, each break escaped: a
+// break that ends the text begins no line.
+std::string_view withoutFinalBreak(std::string_view text) {
+  if (text.ends_with("\r\n")) {
+    text.remove_suffix(2);
+  } else if (text.ends_with('\r') || text.ends_with('\n')) {
+    text.remove_suffix(1);
   }
-  return out;
+  return text;
 }
 
 bool sameLetters(std::string_view a, std::string_view b) {
@@ -74,29 +63,30 @@ std::string escaped(std::string_view text) {
 
 NameParts splitName(std::string_view person) {
   NameParts parts;
-  std::vector<std::string_view> rest;
+  std::string_view rest;
   size_t comma = person.find(',');
   if (comma != std::string_view::npos) {
     parts.family = trimmed(person.substr(0, comma));
-    rest = words(person.substr(comma + 1));
+    rest = trimmed(person.substr(comma + 1));
   } else {
-    rest = words(person);
-    if (!rest.empty()) {
-      parts.family = rest.back();
-      rest.pop_back();
-    }
+    rest = trimmed(person);
+    size_t blank = rest.rfind(' ');
+    parts.family = rest.substr(blank == std::string_view::npos ? 0 : blank + 1);
+    rest = blank == std::string_view::npos ? std::string_view() : trimmed(rest.substr(0, blank));
   }
-  if (!rest.empty()) {
-    parts.given = rest.front();
-    parts.further.assign(rest.begin() + 1, rest.end());
-  }
+  size_t blank = rest.find(' ');
+  parts.given = rest.substr(0, blank);
+  if (blank != std::string_view::npos) parts.further = trimmed(rest.substr(blank));
   return parts;
 }
 
 std::string structuredName(std::string_view person) {
   NameParts parts = splitName(person);
   std::string further;
-  for (std::string_view word : parts.further) further += (further.empty() ? "" : " ") + std::string(word);
+  forEachWord(parts.further, [&](std::string_view word) {
+    if (!further.empty()) further += ' ';
+    further += word;
+  });
   return escaped(parts.family) + ";" + escaped(parts.given) + ";" + escaped(further) + ";;";
 }
 
@@ -135,14 +125,14 @@ void AddressCardMapper::text(ContentLines& lines, std::string_view bytes) const 
 
 void AddressCardMapper::write(const BoundRecord& record, ContentLines& lines) const {
   writeName(record, lines);
-  for (const auto& ids : PHONES) writePhone(record, ids, lines);
+  for (const addressField::Phone& phone : addressField::PHONES) writePhone(record, phone, lines);
   writeAddress(record, lines);
   writeNote(record, lines);
 }
 
 void AddressCardMapper::writeName(const BoundRecord& record, ContentLines& lines) const {
-  std::string_view person = cell(record, PERSON);
-  std::string_view company = cell(record, COMPANY);
+  std::string_view person = cell(record, addressField::PERSON);
+  std::string_view company = cell(record, addressField::COMPANY);
   lines.begin("FN");
   text(lines, person.empty() ? company : person);
   lines.end();
@@ -152,10 +142,12 @@ void AddressCardMapper::writeName(const BoundRecord& record, ContentLines& lines
   lines.raw(";");
   text(lines, parts.given);
   lines.raw(";");
-  for (size_t i = 0; i < parts.further.size(); ++i) {
-    if (i > 0) lines.raw(" ");
-    text(lines, parts.further[i]);
-  }
+  bool first = true;
+  forEachWord(parts.further, [&](std::string_view word) {
+    if (!first) lines.raw(" ");
+    first = false;
+    text(lines, word);
+  });
   lines.raw(";;");
   lines.end();
   if (company.empty()) return;
@@ -165,20 +157,17 @@ void AddressCardMapper::writeName(const BoundRecord& record, ContentLines& lines
 }
 
 void AddressCardMapper::writeAddress(const BoundRecord& record, ContentLines& lines) const {
-  std::string_view street = cell(record, ADDRESS);
-  std::string_view cityState = cell(record, CITY_STATE);
-  std::string_view zip = cell(record, ZIP);
+  std::string_view street = cell(record, addressField::ADDRESS);
+  std::string_view cityState = cell(record, addressField::CITY_STATE);
+  std::string_view zip = cell(record, addressField::ZIP);
   if (street.empty() && cityState.empty() && zip.empty()) return;
-  std::vector<std::string_view> streetLines = splitLines(street);
+  std::string_view streetLines = withoutFinalBreak(street);
   size_t comma = cityState.rfind(',');
   std::string_view city = cityState.substr(0, comma);
   std::string_view region = comma == std::string_view::npos ? std::string_view() : cityState.substr(comma + 1);
   lines.begin("ADR");
   lines.raw(";;");
-  for (size_t i = 0; i < streetLines.size(); ++i) {
-    if (i > 0) lines.raw("\\n");
-    text(lines, streetLines[i]);
-  }
+  text(lines, streetLines);
   lines.raw(";");
   text(lines, trimmed(city));
   lines.raw(";");
@@ -189,24 +178,21 @@ void AddressCardMapper::writeAddress(const BoundRecord& record, ContentLines& li
   lines.end();
   if (version_ != VcardVersion::V3) return;
   lines.begin("LABEL");
-  for (size_t i = 0; i < streetLines.size(); ++i) {
-    if (i > 0) lines.raw("\\n");
-    text(lines, streetLines[i]);
-  }
-  if (!streetLines.empty() && !(cityState.empty() && zip.empty())) lines.raw("\\n");
+  text(lines, streetLines);
+  if (!street.empty() && !(cityState.empty() && zip.empty())) lines.raw("\\n");
   text(lines, cityState);
   if (!cityState.empty() && !zip.empty()) lines.raw(" ");
   text(lines, zip);
   lines.end();
 }
 
-void AddressCardMapper::writePhone(const BoundRecord& record, const int16_t (&ids)[4],
+void AddressCardMapper::writePhone(const BoundRecord& record, const addressField::Phone& phone,
                                    ContentLines& lines) const {
-  std::string_view area = cell(record, ids[1]);
-  std::string_view number = cell(record, ids[2]);
-  std::string_view extension = cell(record, ids[3]);
+  std::string_view area = cell(record, phone.areaCode);
+  std::string_view number = cell(record, phone.number);
+  std::string_view extension = cell(record, phone.extension);
   if (area.empty() && number.empty() && extension.empty()) return;
-  lines.begin(phoneType(cell(record, ids[0]), version_));
+  lines.begin(phoneType(cell(record, phone.type), version_));
   text(lines, area);
   if (!area.empty() && !number.empty()) lines.raw(" ");
   text(lines, number);
@@ -220,7 +206,7 @@ void AddressCardMapper::writePhone(const BoundRecord& record, const int16_t (&id
 // The comments, and below them every value that no field of the form
 // takes, each on a line of its own.
 void AddressCardMapper::writeNote(const BoundRecord& record, ContentLines& lines) const {
-  std::string_view comments = cell(record, COMMENTS);
+  std::string_view comments = cell(record, addressField::COMMENTS);
   if (comments.empty() && record.unmatched.empty()) return;
   lines.begin("NOTE");
   text(lines, comments);
@@ -228,7 +214,9 @@ void AddressCardMapper::writeNote(const BoundRecord& record, ContentLines& lines
   for (const UnmatchedValue& u : record.unmatched) {
     if (!first) lines.raw("\\n");
     first = false;
-    lines.raw("field " + std::to_string(u.fieldNumber) + ": ");
+    lines.raw("field ");
+    lines.number(u.fieldNumber);
+    lines.raw(": ");
     lines.text(page_, u.value);
   }
   lines.end();

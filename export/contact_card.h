@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/format/builtin_templates.h"
 #include "export/code_page.h"
 #include "export/field_binding.h"
 #include "export/form.h"
@@ -39,7 +40,9 @@ struct CardProperty {
 struct NameParts {
   std::string_view family;
   std::string_view given;
-  std::vector<std::string_view> further;
+  // The further names as written, with the blanks between them: N parts
+  // them by one blank each.
+  std::string_view further;
 };
 NameParts splitName(std::string_view person);
 
@@ -68,7 +71,8 @@ class AddressCardMapper final : public CardMapper {
   void text(ContentLines& lines, std::string_view bytes) const;
   void writeName(const BoundRecord& record, ContentLines& lines) const;
   void writeAddress(const BoundRecord& record, ContentLines& lines) const;
-  void writePhone(const BoundRecord& record, const int16_t (&ids)[4], ContentLines& lines) const;
+  void writePhone(const BoundRecord& record, const addressField::Phone& phone,
+                  ContentLines& lines) const;
   void writeNote(const BoundRecord& record, ContentLines& lines) const;
 
   std::vector<int> columnById_;  // -1 where the form has no such field

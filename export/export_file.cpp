@@ -330,6 +330,22 @@ bool salvageRecords(Walk& w, const ExportedFile& out, RecordWriter& writer, Coun
   }
 }
 
+// The first pass of a writer that must see a file whole before it writes:
+// the records the export will give it, and no word of what they hold,
+// which the export says. False when a stop came.
+bool takeFirstPass(Walk& w, const ExportedFile& out, RecordWriter& first) {
+  Messages quiet([](std::string_view) {});
+  Walk silent{w.sys, w.file, w.options, w.match, quiet, w.length, w.fileHeader,
+              std::vector<uint8_t>(BODY_MAX), nullptr};
+  std::string unused;
+  first.beginFile(out, unused);
+  Counts ignored;
+  bool whole = w.options.salvage ? salvageRecords(silent, out, first, ignored)
+                                 : exportRecords(silent, out, first, ignored);
+  first.finish();
+  return whole;
+}
+
 void saySalvage(Walk& w, const Counts& c) {
   w.messages.say(w.match.name, "salvage: " + std::to_string(c.walked) + " records walked, " +
                                    std::to_string(c.scanned) + " found by the scan, " +
@@ -351,7 +367,10 @@ void sayCounts(Walk& w, const Counts& c) {
     w.messages.warn(w.match.name, counted(c.badStamps, "record") +
                                       (one ? " has no valid date and time; its stamp is null"
                                            : " have no valid date and time; their stamps are null"));
-  if (w.options.summaries) w.messages.say(w.match.name, counted(c.exported, "record") + " exported");
+  // The iCalendar writer counts what a calendar program will show, its
+  // events and to-dos, in a line of its own.
+  if (w.options.summaries && w.options.format != OutputFormat::Ics)
+    w.messages.say(w.match.name, counted(c.exported, "record") + " exported");
 }
 
 bool openDatabase(Walk& w) {
@@ -473,6 +492,8 @@ bool exportFile(Platform& sys, const ExportOptions& options, const MatchInfo& ma
     return false;
   }
   if (options.listFields || options.showMap) return true;
+  RecordWriter* first = writer.firstPass();
+  if (first != nullptr && !takeFirstPass(w, out, *first)) return false;
   Counts counts;
   bool finished = options.salvage ? salvageRecords(w, out, writer, counts)
                                   : exportRecords(w, out, writer, counts);

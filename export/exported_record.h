@@ -72,6 +72,10 @@ class RecordWriter {
   virtual bool beginFile(const ExportedFile& file, std::string& reason) = 0;
   // False once the output is gone: nothing more need be exported.
   virtual bool record(const ExportedRecord& record) = 0;
+  // A writer that must have seen every record of a file before it writes
+  // them hands out the writer of a first pass, which takes the same
+  // records and writes nothing; none for the others.
+  virtual RecordWriter* firstPass() { return nullptr; }
   // Only the JSON writers show gaps; the others take them and go on.
   virtual bool gap(const ExportedGap&) { return true; }
   // Once, after the last file.

@@ -22,6 +22,10 @@ class OutputSink : private OutputBuffer::Drain {
 
   void write(std::string_view text) { buffer_.put(text); }
   void write(char c) { buffer_.put(c); }
+  // Room for n characters (at most GATHER_SIZE) written through the
+  // pointer given; commit takes the place behind the last one written.
+  char* reserve(size_t n) { return buffer_.reserve(n); }
+  void commit(const char* end) { buffer_.commit(end); }
   // Puts out what is pending; false when any write failed.
   bool finish();
   bool failed() const { return buffer_.failed() || concludeFailed_; }

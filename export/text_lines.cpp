@@ -1,31 +1,115 @@
 #include "export/text_lines.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace fv {
 namespace {
 
-bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isUtf8Continuation(uint8_t c) { return (c & 0xC0) == 0x80; }
 
-// How many bytes of text go on a line of room octets: all of it when it
-// fits, else as many as fit without cutting a character in two.
-size_t piece(std::string_view text, size_t room) {
-  if (text.size() <= room) return text.size();
-  size_t cut = room;
-  while (cut > 0 && isUtf8Continuation(text[cut])) --cut;
-  // A run of continuation bytes longer than a line is no UTF-8; cut it anywhere.
-  return cut == 0 ? room : cut;
+constexpr bool isReserved(uint8_t c) {
+  return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n';
 }
-
-constexpr bool isReserved(char c) { return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n'; }
 
 // The bytes every code page leaves as they are and no escape touches:
 // printable ASCII but the reserved characters.
 constexpr std::array<bool, 256> PLAIN = [] {
   std::array<bool, 256> plain{};
-  for (unsigned b = 0x20; b < 0x7F; ++b) plain[b] = !isReserved(static_cast<char>(b));
+  for (unsigned b = 0x20; b < 0x7F; ++b) plain[b] = !isReserved(static_cast<uint8_t>(b));
   return plain;
 }();
+
+// The longest piece of text written into the sink's room at once, and the
+// room it may take: each byte decodes to at most three octets (an escape
+// takes two), and a fold of three octets follows at least 72 of them.
+constexpr size_t PIECE_BYTES = 4096;
+constexpr size_t roomFor(size_t bytes) { return 4 * bytes + 8; }
+
+// Writes a line's octets at a place in the sink's room, folding before a
+// character that would go past the line's 75 octets.
+class Pen {
+ public:
+  Pen(char* at, size_t column) : at_(at), column_(column) {}
+  char* at() const { return at_; }
+  size_t column() const { return column_; }
+
+  // Characters of one octet each, as many on each line as it holds.
+  void run(const char* p, size_t n) {
+    while (n > 0) {
+      if (column_ == CONTENT_LINE_OCTETS) fold();
+      size_t k = std::min(n, CONTENT_LINE_OCTETS - column_);
+      std::memcpy(at_, p, k);
+      at_ += k;
+      column_ += k;
+      p += k;
+      n -= k;
+    }
+  }
+
+  // One character of n octets, on the next line when it does not fit.
+  void character(const char* p, size_t n) {
+    if (column_ + n > CONTENT_LINE_OCTETS) fold();
+    std::memcpy(at_, p, n);
+    at_ += n;
+    column_ += n;
+  }
+
+  // UTF-8: a character is its first byte and the continuation bytes
+  // behind it. Text that is no UTF-8 is cut after four bytes at most, so
+  // that every piece fits on a line.
+  void utf8(std::string_view text) {
+    const auto* b = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+      size_t ascii = i;
+      while (ascii < text.size() && b[ascii] < 0x80) ++ascii;
+      run(text.data() + i, ascii - i);
+      if (ascii == text.size()) return;
+      size_t end = ascii + 1;
+      while (end < text.size() && end - ascii < 4 && isUtf8Continuation(b[end])) ++end;
+      character(text.data() + ascii, end - ascii);
+      i = end;
+    }
+  }
+
+  // The characters to escape are ASCII, which every code page leaves as
+  // it is, so they are found among the bytes before decoding; runs of
+  // printable ASCII, most of any text, go in whole. An escape is two
+  // characters, which a fold may part as it may part any two.
+  void text(CodePage page, std::span<const uint8_t> bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+      size_t plain = i;
+      while (plain < bytes.size() && PLAIN[bytes[plain]]) ++plain;
+      run(reinterpret_cast<const char*>(bytes.data() + i), plain - i);
+      if (plain == bytes.size()) return;
+      uint8_t c = bytes[plain];
+      i = plain + 1;
+      if (!isReserved(c)) {
+        utf8(utf8Of(page, c));
+      } else if (c == '\r' || c == '\n') {
+        if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+        run("\\n", 2);
+      } else {
+        const char escape[] = {'\\', static_cast<char>(c)};
+        run(escape, 2);
+      }
+    }
+  }
+
+ private:
+  void fold() {
+    std::memcpy(at_, "\r\n ", 3);
+    at_ += 3;
+    column_ = 1;
+  }
+
+  char* at_;
+  size_t column_;
+};
 
 }  // namespace
 
@@ -33,7 +117,7 @@ constexpr std::array<bool, 256> PLAIN = [] {
 void appendEscaped(std::string_view text, std::string& out) {
   while (!text.empty()) {
     size_t run = 0;
-    while (run < text.size() && !isReserved(text[run])) ++run;
+    while (run < text.size() && !isReserved(static_cast<uint8_t>(text[run]))) ++run;
     out.append(text.substr(0, run));
     if (run == text.size()) return;
     char c = text[run];
@@ -48,42 +132,39 @@ void appendEscaped(std::string_view text, std::string& out) {
   }
 }
 
-// The characters to escape are ASCII, which every code page leaves as it
-// is, so they are found among the bytes before decoding; runs of printable
-// ASCII, most of any text, go in whole.
-void ContentLines::text(CodePage page, std::span<const uint8_t> bytes) {
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t run = i;
-    while (run < bytes.size() && PLAIN[bytes[run]]) ++run;
-    line_.append(reinterpret_cast<const char*>(bytes.data() + i), run - i);
-    if (run == bytes.size()) return;
-    char c = static_cast<char>(bytes[run]);
-    i = run + 1;
-    if (!isReserved(c)) {
-      line_.append(utf8Of(page, bytes[run]));
-    } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-      line_ += "\\n";
-    } else {
-      line_ += '\\';
-      line_ += c;
-    }
+// No piece ends inside a character.
+void ContentLines::rawFolded(std::string_view utf8) {
+  while (!utf8.empty()) {
+    std::string_view piece = utf8.substr(0, PIECE_BYTES);
+    size_t whole = piece.size();
+    while (whole > 0 && whole < utf8.size() && isUtf8Continuation(static_cast<uint8_t>(utf8[whole])))
+      --whole;
+    if (whole > 0) piece = piece.substr(0, whole);
+    Pen pen(sink_.reserve(roomFor(piece.size())), column_);
+    pen.utf8(piece);
+    sink_.commit(pen.at());
+    column_ = pen.column();
+    utf8.remove_prefix(piece.size());
   }
 }
 
-void ContentLines::putFolded(std::string_view line) {
-  size_t first = piece(line, CONTENT_LINE_OCTETS);
-  sink_.write(line.substr(0, first));
-  sink_.write("\r\n");
-  line.remove_prefix(first);
-  while (!line.empty()) {
-    size_t next = piece(line, CONTENT_LINE_OCTETS - 1);
-    sink_.write(' ');
-    sink_.write(line.substr(0, next));
-    sink_.write("\r\n");
-    line.remove_prefix(next);
+// A CR LF is one line break, so no piece ends between the two.
+void ContentLines::text(CodePage page, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    size_t n = std::min(bytes.size(), PIECE_BYTES);
+    if (n < bytes.size() && bytes[n - 1] == '\r' && bytes[n] == '\n') ++n;
+    Pen pen(sink_.reserve(roomFor(n)), column_);
+    pen.text(page, bytes.first(n));
+    sink_.commit(pen.at());
+    column_ = pen.column();
+    bytes = bytes.subspan(n);
   }
+}
+
+void ContentLines::number(uint32_t n) {
+  char digits[10];
+  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  raw(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 }  // namespace fv

@@ -20,8 +20,9 @@ constexpr size_t CONTENT_LINE_OCTETS = 75;
 // Appends the text escaped; CR LF, a lone CR and a lone LF each become "\n".
 void appendEscaped(std::string_view text, std::string& out);
 
-// A line is built in one buffer that every line reuses: begin() with its
-// name, then pieces of its value, then end() puts it out folded.
+// A line goes into the sink's room as it is made, folded on the way, so
+// that no line is copied and none needs memory of its own: begin() with its
+// name, then pieces of its value, then end().
 class ContentLines {
  public:
   explicit ContentLines(OutputSink& sink) : sink_(sink) {}
@@ -35,21 +36,28 @@ class ContentLines {
   }
 
   void begin(std::string_view name) {
-    line_.assign(name);
-    line_ += ':';
+    column_ = 0;
+    raw(name);
+    raw(":");
   }
-  // As it is: separators, and values that need no escaping.
-  void raw(std::string_view text) { line_.append(text); }
-  // Escaped, from UTF-8 or from the file's 8-bit text.
-  void text(std::string_view utf8) { appendEscaped(utf8, line_); }
+  // As it is, UTF-8: separators, and values that need no escaping. Most
+  // pieces fit on the line they begin, which takes them whole.
+  void raw(std::string_view utf8) {
+    if (utf8.size() > CONTENT_LINE_OCTETS - column_) return rawFolded(utf8);
+    sink_.write(utf8);
+    column_ += utf8.size();
+  }
+  // Escaped and decoded, from the file's 8-bit text.
   void text(CodePage page, std::span<const uint8_t> bytes);
-  void end() { putFolded(line_); }
+  // In decimal.
+  void number(uint32_t n);
+  void end() { sink_.write("\r\n"); }
 
  private:
-  void putFolded(std::string_view line);
+  void rawFolded(std::string_view utf8);
 
   OutputSink& sink_;
-  std::string line_;
+  size_t column_ = 0;  // the octets of the physical line written so far
 };
 
 }  // namespace fv

@@ -1,5 +1,6 @@
 #include "export/vcard_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "common/format/crc32.h"
@@ -13,12 +14,18 @@ std::string uidLead(std::string_view databaseName) {
   return lead;
 }
 
-std::string basicStamp(std::string_view iso) {
-  std::string basic;
-  for (char c : iso)
-    if (c != '-' && c != ':') basic += c;
-  return basic;
+namespace {
+
+// REV: the stamp's YYYY-MM-DDTHH:MM:SS in the basic form, YYYYMMDDTHHMMSS.
+void writeRev(ContentLines& lines, const IsoStamp& stamp) {
+  std::string_view iso = stamp.text();
+  char basic[IsoStamp::SIZE];
+  char* end =
+      std::remove_copy_if(iso.begin(), iso.end(), basic, [](char c) { return c == '-' || c == ':'; });
+  lines.line("REV", std::string_view(basic, static_cast<size_t>(end - basic)));
 }
+
+}  // namespace
 
 bool VcardWriter::beginFile(const ExportedFile& file, std::string& reason) {
   if (file.dbType != NameAndAddress && file.dbType != UserDefinedTemplate) {
@@ -51,8 +58,13 @@ bool VcardWriter::record(const ExportedRecord& r) {
   lines_.line("BEGIN", "VCARD");
   lines_.line("VERSION", version_ == VcardVersion::V3 ? "3.0" : "4.0");
   mapper_->write(*r.fields, lines_);
-  if (r.stamp) lines_.line("REV", basicStamp(r.stamp->text()));
-  lines_.line("UID", uidLead_ + std::to_string(r.id) + "-" + std::to_string(r.ordinal));
+  if (r.stamp) writeRev(lines_, *r.stamp);
+  lines_.begin("UID");
+  lines_.raw(uidLead_);
+  lines_.number(r.id);
+  lines_.raw("-");
+  lines_.number(r.ordinal);
+  lines_.end();
   lines_.line("END", "VCARD");
   return !sink_.failed();
 }

@@ -47,7 +47,4 @@ class VcardWriter final : public RecordWriter {
 // nothing a reader must unescape.
 std::string uidLead(std::string_view databaseName);
 
-// A stamp's YYYY-MM-DDTHH:MM:SS as the basic form YYYYMMDDTHHMMSS.
-std::string basicStamp(std::string_view isoStamp);
-
 }  // namespace fv

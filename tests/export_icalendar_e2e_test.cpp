@@ -157,11 +157,12 @@ TEST(IcalendarExport, SkippedKeysAreSaidWithTheirOffsetsAndCounted) {
   std::vector<std::string> lines;
   for (size_t start = 0, end; (end = run.err.find('\n', start)) != std::string::npos; start = end + 1)
     lines.push_back(run.err.substr(start, end - start));
-  ASSERT_EQ(lines.size(), 7u) << run.err;
+  ASSERT_EQ(lines.size(), 6u) << run.err;
   for (size_t i = 0; i < 4; ++i)
     EXPECT_NE(lines[i].find("key whose date or time is no valid one; skipped"), std::string::npos) << lines[i];
   EXPECT_NE(lines[4].find("a calendar key too short for its type; skipped"), std::string::npos);
-  EXPECT_EQ(lines[6], "fvexport: DIARY.FVD: 6 events, 2 to-dos; 2 busy keys not exported; "
+  // The summary counts what was written, not the records read.
+  EXPECT_EQ(lines[5], "fvexport: DIARY.FVD: 6 events, 2 to-dos exported; 2 busy keys not exported; "
                       "1 key of no known type not exported");
   EXPECT_EQ(run.out.find("BUSY"), std::string::npos);
   // A copy that ended early: the keys before the cut, in a whole calendar.
@@ -220,6 +221,75 @@ TEST(IcalendarExport, TzWritesUtcTimesFromTheZonesOwnRules) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.out, "");
   EXPECT_EQ(unknown.err, "fvexport: --tz: no time zone 'Mars/Olympus' in this system's database\n");
+}
+
+// "id-ordinal summary" of each component, in the order written; "-" for
+// one without a text.
+std::string keysAndSummaries(const std::string& ics) {
+  std::string out, key, summary;
+  for (size_t start = 0, end; (end = ics.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    std::string line = ics.substr(start, end - start);
+    if (line.starts_with("UID:")) key = line.substr(line.find('-', 8) + 1);
+    if (line.starts_with("SUMMARY:")) summary = line.substr(8);
+    if (line != "END:VEVENT" && line != "END:VTODO") continue;
+    out += (out.empty() ? "" : "\n") + key + " " + (summary.empty() ? "-" : summary);
+    summary.clear();
+  }
+  return out;
+}
+
+// Keys before their texts and far behind them, an id with two texts (the
+// later one counts) and one with none: each key gets its own text, in the
+// order of the file, and a second file's ids are its own.
+TEST(IcalendarExport, EveryKeyMeetsItsTextWhereverItStands) {
+  TempFolder folder;
+  auto add = [](FixtureWriter& w, int16_t kind, const Bytes& body, uint32_t id) {
+    w.record({kind, body, id, ENTERED_DATE, ENTERED_TIME});
+  };
+  FixtureWriter order(Calendar, "ORDER");
+  add(order, Key, key(Slot, 1994, 3, 15, 9, 0, 'a'), 7);  // its text is four records on
+  add(order, Base, textBytes("eight"), 8);
+  add(order, Key, key(Slot, 1994, 3, 15, 10, 0, 'a'), 8);
+  add(order, Base, textBytes("seven"), 7);
+  add(order, Base, textBytes("old nine"), 9);
+  add(order, Key, key(Todo, 1994, 3, 16), 9);
+  add(order, Base, textBytes("new nine"), 9);
+  add(order, Base, textBytes("ten"), 10);
+  add(order, Base, textBytes("eleven"), 11);
+  add(order, Key, key(Slot, 1994, 3, 17, 9, 0, 'a'), 11);
+  add(order, Key, key(Slot, 1994, 3, 17, 10, 0, 'a'), 10);
+  add(order, Key, key(Slot, 1994, 3, 18, 9, 0, 'a'), 12);
+  add(order, Key, key(Todo, 1994, 3, 19), 7);
+  folder.write("ORDER.FVD", order.bytes());
+  FixtureWriter again(Calendar, "AGAIN");
+  add(again, Key, key(Slot, 1994, 3, 15, 9, 0, 'a'), 7);
+  add(again, Base, textBytes("late seven"), 7);
+  folder.write("AGAIN.FVD", again.bytes());
+  ToolRun run = exportIn(folder, {"-q", "-f", "ics", "ORDER.FVD", "AGAIN.FVD"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(keysAndSummaries(run.out),
+            "7-1 seven\n8-3 eight\n9-6 new nine\n11-10 eleven\n10-11 ten\n12-12 -\n7-13 seven\n"
+            "7-1 late seven");
+}
+
+// `fvexport -f ics BIG.FVD | head -1`: the reader goes, the exporter ends
+// quietly.
+TEST(IcalendarExport, AReaderThatGoesAwayEndsTheExportQuietly) {
+  if (!toolsRunNatively()) GTEST_SKIP() << "pipes of the tool runner differ";
+  TempFolder folder;
+  FixtureWriter w(Calendar, "BIG");
+  for (uint32_t n = 1; n <= 40000; ++n) {
+    w.record({Base, textBytes("Appointment " + std::to_string(n)), n, ENTERED_DATE, ENTERED_TIME});
+    w.record({Key, key(Slot, 1994, 3, static_cast<uint8_t>(1 + n % 28), 9, 0, 'a'), n, ENTERED_DATE,
+              ENTERED_TIME});
+  }
+  folder.write("BIG.FVD", w.bytes());
+  std::string tool = FVEXPORT_PATH;
+  runIn(folder, "bash -c '\"$0\" -f ics BIG.FVD 2>err.txt | head -1 >first.txt; "
+                "echo ${PIPESTATUS[0]} >status.txt' '" + tool + "'");
+  EXPECT_EQ(textOf(folder.read("status.txt")), "0\n");
+  EXPECT_EQ(textOf(folder.read("err.txt")), "");
+  EXPECT_EQ(textOf(folder.read("first.txt")), "BEGIN:VCALENDAR\r\n");
 }
 
 TEST(IcalendarExport, OtherDatabasesAndOptionsOfOtherFormatsAreRefused) {

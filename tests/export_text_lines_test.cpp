@@ -54,6 +54,19 @@ std::string unfolded(const std::vector<std::string>& lines) {
   return whole.substr(1);
 }
 
+// No line longer than 75 octets, none with a line break of its own, and
+// none whose first octet continues a character.
+void expectFoldedWell(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    EXPECT_LE(line.size(), CONTENT_LINE_OCTETS) << line;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+    size_t first = line.starts_with(' ') ? 1 : 0;
+    if (line.size() > first) {
+      EXPECT_NE(static_cast<unsigned char>(line[first]) & 0xC0, 0x80) << line;
+    }
+  }
+}
+
 std::string folded(const std::string& name, const std::string& value) {
   return written([&](OutputSink& sink) { ContentLines(sink).line(name, value); });
 }
@@ -76,22 +89,46 @@ TEST(ContentLineFolding, FoldsAtSeventyFiveOctetsOutsideCharacters) {
          return s;
        }(),
        0},  // many lines; what matters is that each keeps the rules
+      {std::string(4095, 'x') + "\xC3\xA9y", 0},  // a character across the writer's pieces
   };
   for (const auto& c : cases) {
     std::vector<std::string> lines = physicalLines(folded("NOTE", c.value));
     if (c.lineCount != 0) {
       EXPECT_EQ(lines.size(), c.lineCount) << c.value;
     }
-    for (const std::string& line : lines) {
-      EXPECT_LE(line.size(), CONTENT_LINE_OCTETS) << line;
-      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
-      // The first octet of a line never continues a character.
-      size_t first = line.starts_with(' ') ? 1 : 0;
-      if (line.size() > first) {
-        EXPECT_NE(static_cast<unsigned char>(line[first]) & 0xC0, 0x80) << line;
-      }
-    }
+    expectFoldedWell(lines);
     EXPECT_EQ(unfolded(lines), "NOTE:" + c.value);
+  }
+}
+
+// The file's bytes go out decoded and escaped as the escaping of their
+// UTF-8 would: also where a line break or a character of several octets
+// meets the end of a piece the writer takes at once.
+TEST(ContentLineFolding, DecodedTextIsTheEscapedUtf8Folded) {
+  std::string everyByte;
+  for (int round = 0; round < 24; ++round)
+    for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+  const std::string cases[] = {
+      "Smith, Ann; \\server\\share",
+      std::string(4095, 'x') + "\r\n" + std::string(10, 'y'),
+      std::string(4094, 'x') + "\r\n\r" + std::string(10, 'y'),
+      std::string(4095, 'x') + "\x82\x82",
+      everyByte,
+  };
+  for (const std::string& text : cases) {
+    for (CodePage page : {CodePage::Cp437, CodePage::Latin1}) {
+      std::string out = written([&](OutputSink& sink) {
+        ContentLines lines(sink);
+        lines.begin("DESCRIPTION");
+        lines.text(page, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+        lines.end();
+      });
+      std::vector<std::string> lines = physicalLines(out);
+      expectFoldedWell(lines);
+      std::string utf8;
+      appendUtf8(page, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, utf8);
+      EXPECT_EQ(unfolded(lines), "DESCRIPTION:" + escaped(utf8)) << text.substr(0, 40);
+    }
   }
 }
 
