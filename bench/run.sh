@@ -105,10 +105,6 @@ keysExporting() { seconds "$BUILD/fvexport" -q -i keys "$1" 2>/dev/null; }
 csvExporting() { seconds "$BUILD/fvexport" -q -f csv "$1" 2>/dev/null; }
 # A tenth of a database ends in a record cut short: status 1.
 xlsxExporting() { seconds "$BUILD/fvexport" -q -f xlsx -o OUT.xlsx "$1" 2>/dev/null || true; }
-xlsxPeakKiB() {
-  /usr/bin/time -f '%M' -o peak.txt "$BUILD/fvexport" -q -f xlsx -o OUT.xlsx "$1" 2>/dev/null || true
-  cat peak.txt
-}
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
 
@@ -226,8 +222,8 @@ echo "peak memory of the iCalendar export:     ${small} KiB on 1 MB, ${large} Ki
   "difference $((large - small)) KiB; JSON Lines -i keys $(exportPeakKiB -i keys LARGECAL.FVD) KiB   flat"
 echo "export xlsx / CSV, LARGE102.FVD:         $(ratio xlsxExporting csvExporting LARGE102.FVD)   target at most 3.00"
 head -c $(($(stat -c %s LARGE102.FVD) / 10)) LARGE102.FVD >TENTH102.FVD
-echo "peak memory of the xlsx export:          $(xlsxPeakKiB TENTH102.FVD) KiB on a tenth of LARGE102.FVD," \
-  "$(xlsxPeakKiB LARGE102.FVD) KiB on the whole"
+echo "peak memory of the xlsx export:          $(exportPeakKiB -f xlsx -o OUT.xlsx TENTH102.FVD) KiB on a tenth of LARGE102.FVD," \
+  "$(exportPeakKiB -f xlsx -o OUT.xlsx LARGE102.FVD) KiB on the whole"
 rm -f OUT.xlsx TENTH102.FVD
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
