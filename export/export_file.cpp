@@ -20,6 +20,16 @@ namespace {
 
 // CSV and the workbook give each value that no field takes a column of
 // its own; the JSON formats list them.
+// Where a value goes that no field of the form takes.
+std::string_view strayPlace(OutputFormat format) {
+  switch (format) {
+    case OutputFormat::Csv:
+    case OutputFormat::Xlsx: return "the \"field N\" columns";
+    case OutputFormat::Vcard: return "the card's NOTE";
+    default: return "\"unmatched\"";
+  }
+}
+
 bool hasStrayColumns(OutputFormat format) {
   return format == OutputFormat::Csv || format == OutputFormat::Xlsx;
 }
@@ -355,8 +365,7 @@ void saySalvage(Walk& w, const Counts& c) {
 
 void sayCounts(Walk& w, const Counts& c) {
   bool one = c.unmatched == 1;
-  std::string_view where =
-      hasStrayColumns(w.options.format) ? "the \"field N\" columns" : "\"unmatched\"";
+  std::string_view where = strayPlace(w.options.format);
   if (c.unmatched > 0)
     w.messages.warn(w.match.name, counted(c.unmatched, "value") +
                                       (one ? " has no field of the form; it is under "

@@ -64,6 +64,24 @@ TEST(ExportTool, JsonLinesNameTheFormsFieldsAndKeepWhatNoFieldTakes) {
             "\"Home/Office/Data/Other\":\"Office\"},null]\n");
 }
 
+// The warning of a value no field takes says where each format put it.
+TEST(ExportTool, TheStrayValuesWarningNamesWhereTheFormatPutsThem) {
+  TempFolder folder;
+  folder.write("BOOK.FVD", addressBook());
+  const std::pair<const char*, const char*> cases[] = {
+      {"jsonl", "\"unmatched\""},
+      {"csv", "the \"field N\" columns"},
+      {"vcard", "the card's NOTE"},
+  };
+  for (const auto& [format, place] : cases) {
+    ToolRun run = exportIn(folder, {"-f", format, "BOOK.FVD"});
+    EXPECT_EQ(run.status, 0) << format;
+    EXPECT_NE(run.err.find("1 value has no field of the form; it is under " + std::string(place) + "\n"),
+              std::string::npos)
+        << format << ": " << run.err;
+  }
+}
+
 // Converting a file changes nothing of its data rows.
 TEST(ExportTool, AFileAndItsConversionGiveTheSameRows) {
   TempFolder before, after;
