@@ -5,7 +5,9 @@
 // Records that stay and follow each other in the file are gathered into a
 // run, which is read with one read when a record left out (or the end of
 // the walk) ends it. The runs read are held in a batch and go out together
-// with one write to where they belong, one behind the other. A million small
+// with one write to where they belong, one behind the other (two when the
+// bound of a checkpoint falls inside the batch: the next checkpoint is
+// taken between them, at the first record the last one does not cover). A million small
 // records then cost a few hundred thousand file operations, not several
 // million, and their bytes are copied once.
 //
@@ -96,9 +98,19 @@ class Compactor {
 
   void moveRun();
   bool readIntoBatch(uint32_t length, uint32_t lastSize);
+  // Whole records at the front of the batch, and the size of the last.
+  struct BatchPart {
+    uint32_t length = 0;
+    uint32_t lastSize = 0;
+  };
+
   void writeBatch();
+  BatchPart partCovered() const;
+  uint32_t recordSizeAt(uint32_t offset) const;
+  bool writePart(const BatchPart& part);
+  void dropFromBatch(uint32_t length);
   bool moveInPieces(uint32_t length);
-  bool putBackBatch();
+  bool putBackBatch(uint32_t reached);
   void placed(uint32_t length, uint32_t lastSize);
   uint32_t batchStart() const;
   MovePoint at(uint32_t readPosition) const { return {placedStart_, writePosition_, readPosition}; }
