@@ -17,6 +17,8 @@ constexpr uint32_t FREE_BODY_MAX = 0xFFFF;
 // Large enough that its write goes straight to the file, past the file's
 // own buffer; a run, and so any single record, fits in it.
 constexpr uint32_t BATCH_SIZE = 256 * 1024;
+// Bytes written between two starts of write-back.
+constexpr uint32_t WRITE_BACK_RUN = 1024 * 1024;
 // Without the batch a record moves through this much memory at a time.
 constexpr uint32_t PIECE_SIZE = 4096;
 
@@ -248,12 +250,23 @@ bool Compactor::writePart(const BatchPart& part) {
       stopWithJournal();
     return false;
   }
-  // The next checkpoint syncs the file: the sooner its bytes are on their
-  // way to the disk, the less that sync waits.
-  file_.startWriteBack(writePosition_, part.length);
+  sendToDisk(writePosition_, part.length);
   placed(part.length, part.lastSize);
   dropFromBatch(part.length);
   return true;
+}
+
+// The next checkpoint syncs the file: the sooner its bytes are on their
+// way to the disk, the less that sync waits. Write-back starts once a run
+// of WRITE_BACK_RUN bytes has been written, not behind every batch: each
+// start costs a call that hands the system a few requests of its own, and
+// a long run goes out in fewer, larger ones.
+void Compactor::sendToDisk(uint32_t from, uint32_t length) {
+  if (unsentLength_ == 0) unsentFrom_ = from;
+  unsentLength_ = from + length - unsentFrom_;
+  if (unsentLength_ < WRITE_BACK_RUN) return;
+  file_.startWriteBack(unsentFrom_, unsentLength_);
+  unsentLength_ = 0;
 }
 
 // The first `length` bytes of the batch are in place: the rest moves to its

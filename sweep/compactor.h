@@ -109,6 +109,7 @@ class Compactor {
   uint32_t recordSizeAt(uint32_t offset) const;
   bool writePart(const BatchPart& part);
   void dropFromBatch(uint32_t length);
+  void sendToDisk(uint32_t from, uint32_t length);
   bool moveInPieces(uint32_t length);
   bool putBackBatch(uint32_t reached);
   void placed(uint32_t length, uint32_t lastSize);
@@ -151,6 +152,9 @@ class Compactor {
   static constexpr size_t HELD_RUNS_MAX = 1024;
   std::array<HeldRun, HELD_RUNS_MAX> held_{};
   size_t heldCount_ = 0;
+  // Written, with no write-back started for them yet.
+  uint32_t unsentFrom_ = 0;
+  uint32_t unsentLength_ = 0;
   // The run, [runStart_, runEnd_) in the file, empty when they are equal,
   // and where its last record and the one in front of that begin.
   uint32_t runStart_ = FIRST_RECORD_OFFSET;
