@@ -52,7 +52,7 @@ inline constexpr MonthTable monthWeekdayShifts{{
 
 // 1 for a leap year of the Gregorian calendar, else 0. Inline, with
 // daysInMonth: the walk checks the stamp of every record it passes.
-inline int16_t isLeapYear(int16_t year) {
+constexpr int16_t isLeapYear(int16_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
 }
 
