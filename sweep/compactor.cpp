@@ -213,14 +213,14 @@ void Compactor::writeBatch() {
     BatchPart part = partCovered();
     if (part.length == 0) {
       if (!guardWrite(batchStart(), writePosition_ + batchFill_)) return;
-      part = {batchFill_, held_[heldCount_ - 1].lastSize};
+      part = partCovered();
     }
     if (!writePart(part)) return;
   }
 }
 
-// A checkpoint saves as many bytes as the journal holds: whatever is left
-// of the batch behind it fits under its bound.
+// A checkpoint saves as many bytes as the journal holds: the first record
+// left behind it fits under its bound, being no longer than that.
 Compactor::BatchPart Compactor::partCovered() const {
   uint32_t limit = guard_.limit();
   if (writePosition_ + batchFill_ <= limit) return {batchFill_, held_[heldCount_ - 1].lastSize};
