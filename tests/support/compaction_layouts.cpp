@@ -87,7 +87,7 @@ std::vector<Layout> compactionLayouts() {
     // so that the batch goes out in two writes with a checkpoint between.
     FixtureWriter w(FreeForm);
     w.record(Free, Bytes(30000, 0)).record(Free, Bytes(30000, 0));
-    all.push_back({"BoundsInsideBatches", keptWithGaps(w, 450, 1200, 28).bytes()});
+    all.push_back({"BoundsInsideBatches", keptWithGaps(w, 350, 1200, 28).bytes()});
   }
   return all;
 }
