@@ -17,10 +17,17 @@
 // - after a write of records (at W or behind it, ending at or before
 //   R + n): every byte from R + n on is as it was, the saved bytes put back
 //   [R, R + n), and the records in front of R stand durable in front of W;
-// - after a Free header of the gap or of a put-back: the same, since those
-//   land in front of the read position of the last checkpoint's bound (a
-//   new checkpoint is taken first when they would not) or on records that
-//   compaction drops either way;
+// - after the first part of a batch, before the checkpoint behind it: the
+//   same, under the last checkpoint, whose bound the part does not pass;
+// - after a new checkpoint's saved bytes or a torn head: it goes into the
+//   slot of the one before the last, and the last stands whole in the
+//   other;
+// - after a Free header of the gap: the same as after a write of records, since those land in front of
+//   the last checkpoint's bound (a new checkpoint is taken first when they
+//   would not);
+// - after a put-back of a failed batch: its runs are back as they were,
+//   and the Free headers between them lie on records that compaction
+//   drops either way;
 // - after the cut: the checkpoint in the journal has read the whole file
 //   (R at the end), so nothing behind W is needed, and it fits the file cut
 //   at W.
