@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <span>
 
 #include "common/format/plausibility.h"
 #include "common/platform/retry.h"
@@ -15,6 +17,8 @@ constexpr uint32_t FREE_BODY_MAX = 0xFFFF;
 // Large enough that its write goes straight to the file, past the file's
 // own buffer; a run, and so any single record, fits in it.
 constexpr uint32_t BATCH_SIZE = 256 * 1024;
+// Bytes written between two starts of write-back.
+constexpr uint32_t WRITE_BACK_RUN = 1024 * 1024;
 // Without the batch a record moves through this much memory at a time.
 constexpr uint32_t PIECE_SIZE = 4096;
 
@@ -130,7 +134,7 @@ CompactionOutcome Compactor::finish() {
     moveRun();
     writeBatch();
   }
-  if (moving_ && guard_.started() && !heard(guard_.allow(at(end), end))) stopWithJournal();
+  if (moving_ && guard_.started() && !heard(guard_.allowCut(at(end)))) stopWithJournal();
   bool cut = moving_ && cutAt(writePosition_, end);
   if (!moving_ || !syncAtTheEnd(end)) return outcome(false, 0);
   return outcome(cut, end - writePosition_);
@@ -200,23 +204,87 @@ bool Compactor::readIntoBatch(uint32_t length, uint32_t lastSize) {
   return true;
 }
 
+// The batch goes out in as few parts as the checkpoints allow: the whole
+// records that the last checkpoint covers where they go, then, behind a new
+// checkpoint taken at the old place of the first record left, the rest. So
+// an epoch ends where its bound does, not where a batch happens to.
 void Compactor::writeBatch() {
-  if (!moving_ || batchFill_ == 0) return;
-  if (!guardWrite(batchStart(), writePosition_ + batchFill_)) return;
-  if (!seekTo(writePosition_) || !writeAll(file_, batch_, batchFill_)) {
+  while (moving_ && batchFill_ > 0) {
+    BatchPart part = partCovered();
+    if (part.length == 0) {
+      if (!guardWrite(batchStart(), writePosition_ + batchFill_)) return;
+      part = partCovered();
+    }
+    if (!writePart(part)) return;
+  }
+}
+
+// A checkpoint saves as many bytes as the journal holds: the first record
+// left behind it fits under its bound, being no longer than that.
+Compactor::BatchPart Compactor::partCovered() const {
+  uint32_t limit = guard_.limit();
+  if (writePosition_ + batchFill_ <= limit) return {batchFill_, held_[heldCount_ - 1].lastSize};
+  BatchPart part;
+  if (limit <= writePosition_) return part;
+  uint32_t room = limit - writePosition_;
+  for (;;) {
+    uint32_t size = recordSizeAt(part.length);
+    if (part.length + size > room) return part;
+    part.length += size;
+    part.lastSize = size;
+  }
+}
+
+// The runs are whole records, one behind the other.
+uint32_t Compactor::recordSizeAt(uint32_t offset) const {
+  std::span<const uint8_t, RECORD_HEADER_SIZE> header(batch_ + offset, RECORD_HEADER_SIZE);
+  return static_cast<uint32_t>(RECORD_HEADER_SIZE) + decodeRecordHeader(header).length;
+}
+
+bool Compactor::writePart(const BatchPart& part) {
+  if (!seekTo(writePosition_) || !writeAll(file_, batch_, part.length)) {
     fail("write", writePosition_);
-    if (putBackBatch())
+    if (putBackBatch(writePosition_ + part.length))
       stopMoving(batchStart());
     else
       stopWithJournal();
+    return false;
+  }
+  sendToDisk(writePosition_, part.length);
+  placed(part.length, part.lastSize);
+  dropFromBatch(part.length);
+  return true;
+}
+
+// The next checkpoint syncs the file: the sooner its bytes are on their
+// way to the disk, the less that sync waits. Write-back starts once a run
+// of WRITE_BACK_RUN bytes has been written, not behind every batch: each
+// start costs a call that hands the system a few requests of its own, and
+// a long run goes out in fewer, larger ones.
+void Compactor::sendToDisk(uint32_t from, uint32_t length) {
+  if (unsentLength_ == 0) unsentFrom_ = from;
+  unsentLength_ = from + length - unsentFrom_;
+  if (unsentLength_ < WRITE_BACK_RUN) return;
+  file_.startWriteBack(unsentFrom_, unsentLength_);
+  unsentLength_ = 0;
+}
+
+// The first `length` bytes of the batch are in place: the rest moves to its
+// front, and the first run it still holds begins where the rest does.
+void Compactor::dropFromBatch(uint32_t length) {
+  batchFill_ -= length;
+  if (batchFill_ == 0) {
+    heldCount_ = 0;
     return;
   }
-  // The next checkpoint syncs the file: the sooner its bytes are on their
-  // way to the disk, the less that sync waits.
-  file_.startWriteBack(writePosition_, batchFill_);
-  placed(batchFill_, held_[heldCount_ - 1].lastSize);
-  batchFill_ = 0;
-  heldCount_ = 0;
+  std::memmove(batch_, batch_ + length, batchFill_);
+  size_t first = 0;
+  while (held_[first].length <= length) length -= held_[first++].length;
+  held_[first].start += length;
+  held_[first].length -= length;
+  std::copy(held_.begin() + static_cast<long>(first), held_.begin() + static_cast<long>(heldCount_),
+            held_.begin());
+  heldCount_ -= first;
 }
 
 // Where the records not yet moved begin.
@@ -255,12 +323,11 @@ bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
 }
 
 // A failed write of the batch may have reached anything from the write
-// position to where the batch would have ended: the runs it held go back
-// to their old places from memory, and the records left out between them,
-// which nothing can restore, become Free records. False when any of that
-// failed: only the journal can then put the file right.
-bool Compactor::putBackBatch() {
-  uint32_t reached = writePosition_ + batchFill_;
+// position to `reached`: the runs it held that begin in front of that go
+// back to their old places from memory, and the records left out between
+// them, which nothing can restore, become Free records. False when any of
+// that failed: only the journal can then put the file right.
+bool Compactor::putBackBatch(uint32_t reached) {
   const uint8_t* bytes = batch_;
   for (size_t i = 0; i < heldCount_; ++i) {
     const HeldRun& run = held_[i];

@@ -5,7 +5,9 @@
 // Records that stay and follow each other in the file are gathered into a
 // run, which is read with one read when a record left out (or the end of
 // the walk) ends it. The runs read are held in a batch and go out together
-// with one write to where they belong, one behind the other. A million small
+// with one write to where they belong, one behind the other (two when the
+// bound of a checkpoint falls inside the batch: the next checkpoint is
+// taken between them, at the first record the last one does not cover). A million small
 // records then cost a few hundred thousand file operations, not several
 // million, and their bytes are copied once.
 //
@@ -96,9 +98,20 @@ class Compactor {
 
   void moveRun();
   bool readIntoBatch(uint32_t length, uint32_t lastSize);
+  // Whole records at the front of the batch, and the size of the last.
+  struct BatchPart {
+    uint32_t length = 0;
+    uint32_t lastSize = 0;
+  };
+
   void writeBatch();
+  BatchPart partCovered() const;
+  uint32_t recordSizeAt(uint32_t offset) const;
+  bool writePart(const BatchPart& part);
+  void dropFromBatch(uint32_t length);
+  void sendToDisk(uint32_t from, uint32_t length);
   bool moveInPieces(uint32_t length);
-  bool putBackBatch();
+  bool putBackBatch(uint32_t reached);
   void placed(uint32_t length, uint32_t lastSize);
   uint32_t batchStart() const;
   MovePoint at(uint32_t readPosition) const { return {placedStart_, writePosition_, readPosition}; }
@@ -139,6 +152,9 @@ class Compactor {
   static constexpr size_t HELD_RUNS_MAX = 1024;
   std::array<HeldRun, HELD_RUNS_MAX> held_{};
   size_t heldCount_ = 0;
+  // Written, with no write-back started for them yet.
+  uint32_t unsentFrom_ = 0;
+  uint32_t unsentLength_ = 0;
   // The run, [runStart_, runEnd_) in the file, empty when they are equal,
   // and where its last record and the one in front of that begin.
   uint32_t runStart_ = FIRST_RECORD_OFFSET;

@@ -1,5 +1,7 @@
 #include "sweep/write_guard.h"
 
+#include <algorithm>
+
 #include "common/platform/wildcard.h"
 
 namespace fv {
@@ -20,12 +22,17 @@ void WriteGuard::resume(std::unique_ptr<File> journal, const Checkpoint& checkpo
   databaseLength_ = checkpoint.databaseLength;
   sequence_ = checkpoint.sequence;
   limit_ = checkpoint.readPosition + checkpoint.savedLength;
+  readPosition_ = checkpoint.readPosition;
 }
 
 bool WriteGuard::allow(const MovePoint& at, uint32_t to) {
   if (to <= limit_) return true;
   if (!started() && !start()) return false;
-  return checkpoint(at, to > at.readPosition ? to - at.readPosition : 0);
+  return checkpoint(at);
+}
+
+bool WriteGuard::allowCut(const MovePoint& at) {
+  return readPosition_ >= at.readPosition || checkpoint(at);
 }
 
 // Nothing has been written when the journal is made: a journal that holds
@@ -46,8 +53,12 @@ bool WriteGuard::start() {
 }
 
 // The bytes in front of the write position are read back for the
-// checkpoint's checksum after the sync that makes them durable.
-bool WriteGuard::checkpoint(const MovePoint& at, uint32_t saved) {
+// checkpoint's checksum after the sync that makes them durable. Nothing
+// from the read position on has been written yet: the bytes saved are the
+// records as they were.
+bool WriteGuard::checkpoint(const MovePoint& at) {
+  uint32_t left = at.readPosition < databaseLength_ ? databaseLength_ - at.readPosition : 0;
+  uint32_t saved = std::min(left, JOURNAL_SAVED_MAX);
   if (sequence_ > 0 && !database_.sync())
     return failed(GuardFault::SyncingTheFile, database_.lastError());
   Checkpoint c{sequence_ + 1, databaseLength_, at.writePosition, at.readPosition, saved,
@@ -58,6 +69,7 @@ bool WriteGuard::checkpoint(const MovePoint& at, uint32_t saved) {
     return failed(GuardFault::WritingTheJournal, journal_->lastError());
   sequence_ = c.sequence;
   limit_ = at.readPosition + saved;
+  readPosition_ = at.readPosition;
   return true;
 }
 

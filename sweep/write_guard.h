@@ -5,11 +5,32 @@
 // A checkpoint (write position W, read position R, the bytes from R to R+n
 // saved) stays good for every write that ends at or before R + n: moving
 // records on from it rewrites whatever lies between W and R, and the saved
-// bytes put back whatever such a write overwrote behind R. So a new
-// checkpoint is needed only when a write would reach past that limit, and
-// bytes are saved only while the gap between W and R is smaller than the
-// write. With free space spread through a file the gap grows with every
-// record dropped, and checkpoints grow rarer the further the walk goes.
+// bytes put back whatever such a write overwrote behind R. Every checkpoint
+// saves as many bytes as the journal holds (the end of the file aside), so
+// that the epoch it opens lasts as long as the bound allows: the compactor
+// writes up to R + n and takes the next checkpoint only for the first record
+// that would end behind it, at that record's old place. With free space
+// spread through a file the gap between W and R grows with every record
+// dropped, and checkpoints grow rarer the further the walk goes.
+//
+// What a crash leaves after each write, and why the next run finishes it:
+// - after a write of records (at W or behind it, ending at or before
+//   R + n): every byte from R + n on is as it was, the saved bytes put back
+//   [R, R + n), and the records in front of R stand durable in front of W;
+// - after the first part of a batch, before the checkpoint behind it: the
+//   same, under the last checkpoint, whose bound the part does not pass;
+// - after a new checkpoint's saved bytes or a torn head: it goes into the
+//   slot of the one before the last, and the last stands whole in the
+//   other;
+// - after a Free header of the gap: the same as after a write of records, since those land in front of
+//   the last checkpoint's bound (a new checkpoint is taken first when they
+//   would not);
+// - after a put-back of a failed batch: its runs are back as they were,
+//   and the Free headers between them lie on records that compaction
+//   drops either way;
+// - after the cut: the checkpoint in the journal has read the whole file
+//   (R at the end), so nothing behind W is needed, and it fits the file cut
+//   at W.
 //
 // Order of durability: the database is synced before a new checkpoint
 // takes the place of the last, so that what the new one trusts in front of
@@ -74,6 +95,14 @@ class WriteGuard {
   // `at`. False, with the fault, when the journal could not be made or
   // written; the last checkpoint then still stands.
   bool allow(const MovePoint& at, uint32_t to);
+  // How far writes may reach without a new checkpoint; 0 before the first.
+  uint32_t limit() const { return limit_; }
+  // Makes the cut at the write position safe: the checkpoint must say that
+  // nothing is left to move, since the cut drops the old places of the
+  // records moved since the last one (a compaction resumed from such a
+  // checkpoint may find the file cut already). False, with the fault, as
+  // allow().
+  bool allowCut(const MovePoint& at);
 
   // The file is sound without the journal: syncs it and removes the
   // journal. False, with the fault FinalSync, when the sync failed; the
@@ -91,7 +120,7 @@ class WriteGuard {
 
  private:
   bool start();
-  bool checkpoint(const MovePoint& at, uint32_t saved);
+  bool checkpoint(const MovePoint& at);
   bool failed(GuardFault fault, int error);
   void removeJournal();
 
@@ -107,6 +136,8 @@ class WriteGuard {
   uint32_t sequence_ = 0;
   // Writes that end at or before it need no new checkpoint.
   uint32_t limit_ = 0;
+  // The read position of the last checkpoint.
+  uint32_t readPosition_ = 0;
 };
 
 }  // namespace fv

@@ -234,6 +234,39 @@ TEST(BufferedFile, ReadsStayWholeOverAFileThatComesInPieces) {
   }
 }
 
+// The walk's block survives the compaction's reads around it: a run read
+// again from behind the block, one that runs past its end, and a long read
+// ahead of it go to the file beneath, and the walk's next read inside the
+// block costs the file beneath nothing.
+TEST(BufferedFile, ReadsAroundTheBlockLeaveItToTheWalk) {
+  struct Case {
+    const char* name;
+    int64_t at;
+    uint32_t n;
+  };
+  const Case cases[] = {{"behind the block", 2, 8},
+                        {"into it from behind", 60, 8},
+                        {"out of it past its end", 3 * SMALL_BLOCK - 8, 8},
+                        {"a long one ahead of it", 4 * SMALL_BLOCK, SMALL_BLOCK / 8}};
+  for (const Case& c : cases) {
+    FakePlatform sys;
+    Bytes bytes = pattern(8 * SMALL_BLOCK);
+    sys.addFile("F", bytes);
+    BufferedFile file(openFile(sys, "F", OpenMode::ReadOnly), OpenMode::ReadOnly, SMALL_BLOCK);
+    uint8_t got[SMALL_BLOCK] = {};
+    ASSERT_EQ(file.seek(2 * SMALL_BLOCK, SeekOrigin::Start), 2 * SMALL_BLOCK);
+    ASSERT_EQ(file.read(got, 4), 4);
+    ASSERT_EQ(file.seek(c.at, SeekOrigin::Start), c.at);
+    ASSERT_EQ(file.read(got, c.n), static_cast<int32_t>(c.n)) << c.name;
+    EXPECT_TRUE(std::equal(got, got + c.n, bytes.begin() + c.at)) << c.name;
+    long before = sys.operationCount();
+    ASSERT_EQ(file.seek(2 * SMALL_BLOCK + 8, SeekOrigin::Start), 2 * SMALL_BLOCK + 8);
+    ASSERT_EQ(file.read(got, 4), 4);
+    EXPECT_EQ(sys.operationCount(), before) << c.name;
+    EXPECT_TRUE(std::equal(got, got + 4, bytes.begin() + 2 * SMALL_BLOCK + 8)) << c.name;
+  }
+}
+
 // ---- A write that fails when its run goes out ----
 
 // A file of 100 bytes 'o' with "abcd" pending at 12: "ab" went out at

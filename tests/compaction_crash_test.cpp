@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/format/bytes.h"
 #include "common/format/compaction_journal.h"
 #include "common/format/record.h"
 #include "tests/support/buffered_platform.h"
@@ -86,6 +87,55 @@ TEST_P(CompactionCrash, ACrashWhileACompactionIsFinishedIsFinishedToo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CompactionCrash, ::testing::ValuesIn(compactionLayouts()), layoutName);
+
+// A checkpoint as the log shows it: its head, written behind its saved
+// bytes into its slot of the journal.
+struct LoggedCheckpoint {
+  uint32_t writePosition = 0;
+  uint32_t bound = 0;  // read position and saved bytes
+  uint32_t readPosition = 0;
+  uint32_t writtenUnder = 0;  // how far the database writes behind it reached
+};
+
+std::vector<LoggedCheckpoint> loggedCheckpoints(const std::vector<FileChange>& changes) {
+  std::vector<LoggedCheckpoint> all;
+  for (const FileChange& c : changes) {
+    bool head = c.path == journalPathFor(DB) && c.op == FileOp::Write &&
+                c.bytes.size() == CHECKPOINT_HEAD_SIZE;
+    if (head) {
+      uint32_t read = getU32(c.bytes, CP_READ_POSITION);
+      all.push_back({getU32(c.bytes, CP_WRITE_POSITION), read + getU32(c.bytes, CP_SAVED_LENGTH),
+                     read, 0});
+    } else if (c.path == DB && c.op == FileOp::Write && !all.empty()) {
+      all.back().writtenUnder = std::max(all.back().writtenUnder,
+                                         static_cast<uint32_t>(c.offset + c.bytes.size()));
+    }
+  }
+  return all;
+}
+
+// An epoch lasts as long as its bound allows: the next checkpoint is taken
+// where the last one's writes stop, for a record that would end behind its
+// bound, at that record's old place. Records that fit are not held back
+// because the batch they were read with does not fit whole.
+TEST(CompactionCrash, EachEpochEndsAtTheFirstRecordItsBoundDoesNotCover) {
+  int epochs = 0;
+  for (const Layout& layout : compactionLayouts()) {
+    SCOPED_TRACE(layout.name);
+    FakeRun clean = compactLogged({{DB, layout.file}});
+    std::vector<LoggedCheckpoint> checkpoints = loggedCheckpoints(clean.changes);
+    for (size_t k = 1; k < checkpoints.size(); ++k) {
+      const LoggedCheckpoint& next = checkpoints[k];
+      if (next.readPosition >= layout.file.size()) continue;  // the end: nothing left to move
+      const LoggedCheckpoint& last = checkpoints[k - 1];
+      uint32_t size = RECORD_HEADER_SIZE + getU16(layout.file, next.readPosition + RH_LENGTH);
+      EXPECT_EQ(next.writePosition, last.writtenUnder) << "checkpoint " << k;
+      EXPECT_GT(next.writePosition + size, last.bound) << "checkpoint " << k;
+      ++epochs;
+    }
+  }
+  EXPECT_GE(epochs, 3);
+}
 
 // The journal is what makes the states above recoverable: without syncs
 // ahead of the moves, a crash could lose records, and the simulator must

@@ -42,6 +42,15 @@ TEST(Plausibility, StampsAndHeadersTheFormatWrites) {
   EXPECT_TRUE(plausibleStamp(DATE, TIME));
   EXPECT_FALSE(plausibleStamp((14 << 9) | (13 << 5) | 1, TIME));  // month 13
   EXPECT_FALSE(plausibleStamp((14 << 9) | (2 << 5) | 30, TIME));  // 30 February
+  // 29 February of leap years only: 2000 is one, 2100 is not.
+  EXPECT_TRUE(plausibleStamp((20 << 9) | (2 << 5) | 29, TIME));    // 2000
+  EXPECT_TRUE(plausibleStamp((44 << 9) | (2 << 5) | 29, TIME));    // 2024
+  EXPECT_FALSE(plausibleStamp((43 << 9) | (2 << 5) | 29, TIME));   // 2023
+  EXPECT_FALSE(plausibleStamp((120 << 9) | (2 << 5) | 29, TIME));  // 2100
+  EXPECT_TRUE(plausibleStamp((127 << 9) | (12 << 5) | 31, TIME));  // 31 December 2107
+  EXPECT_FALSE(plausibleStamp((14 << 9) | (4 << 5) | 31, TIME));   // 31 April
+  EXPECT_FALSE(plausibleStamp((14 << 9) | (4 << 5), TIME));        // day 0
+  EXPECT_FALSE(plausibleStamp(DATE, 30));                          // second 60
   EXPECT_FALSE(plausibleStamp(DATE, (24 << 11)));                 // hour 24
   EXPECT_FALSE(plausibleStamp(DATE, (1 << 11) | (60 << 5)));      // minute 60
   RecordHeader h{1, Base, 20, DATE, TIME};

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/format/compaction_journal.h"
 #include "common/format/record.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture_writer.h"
@@ -26,23 +27,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Room left on the small disk: enough for the first batch of records moved
-// into the holes of the sparse database, far less than all of them need.
-constexpr size_t ROOM_LEFT = 300 * 1024;
-constexpr size_t DISK_SIZE = 8 * 1024 * 1024;
-constexpr uint32_t DATA_RECORDS = 300;
+// Room left on the small disk: enough for the journal's two slots and the
+// first checkpoints' records moved into the holes of the sparse database,
+// far less than all of them need.
+constexpr size_t ROOM_LEFT = 2 * JOURNAL_SLOT_SPAN + 900 * 1024;
+constexpr size_t DISK_SIZE = 16 * 1024 * 1024;
+constexpr uint32_t DATA_RECORDS = 900;
 
-// About 2.7 MB: 300 KB of free records, then a data record of 2,000 bytes
-// and a free one of 6,000, three hundred times. The first writes go far in
-// front of what is still to be read: the journal needs little room, the
-// database much.
+// About 14.7 MB: 300 KB of free records, then a data record of 2,000 bytes
+// and a free one of 14,000, nine hundred times. The first writes go far in
+// front of what is still to be read, and the records moved fill holes: the
+// database needs much more room than the journal.
 Bytes spreadDatabase() {
   FixtureWriter w(FreeForm, "FULL DISK");
   for (int i = 0; i < 5; ++i) w.record(Free, Bytes(60000, 0));
   for (uint32_t i = 0; i < DATA_RECORDS; ++i) {
     Bytes body(2000);
     for (size_t k = 0; k < body.size(); ++k) body[k] = static_cast<uint8_t>('a' + (i + k) % 26);
-    w.record(Base, body, i + 1).record(Free, Bytes(6000, 0));
+    w.record(Base, body, i + 1).record(Free, Bytes(14000, 0));
   }
   return w.bytes();
 }

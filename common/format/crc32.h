@@ -1,5 +1,6 @@
-// CRC-32 (the polynomial of zip and PNG), computed eight bytes at a step:
-// the journal checksums every checkpoint, copied bytes included.
+// CRC-32 (the polynomial of zip and PNG), computed sixteen bytes at a
+// step: the journal checksums every checkpoint, its 256 KiB of saved bytes
+// included.
 #pragma once
 
 #include <cstdint>

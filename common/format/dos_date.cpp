@@ -31,15 +31,6 @@ int16_t clockField(int value) {
 
 }  // namespace
 
-int16_t isLeapYear(int16_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
-}
-
-int16_t daysInMonth(int16_t year, int16_t month) {
-  if (!isMonth(month)) return 0;
-  return monthLengths[isLeapYear(year)][month];
-}
-
 int16_t dayOfYear(int16_t year, int16_t month, int16_t day) {
   const auto& lengths = monthLengths[isLeapYear(year)];
   int result = day;

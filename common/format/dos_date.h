@@ -50,11 +50,17 @@ inline constexpr MonthTable monthWeekdayShifts{{
     {0, 0, 3, 4, 0, 2, 5, 0, 3, 6, 1, 4, 6},
 }};
 
-// 1 for a leap year of the Gregorian calendar, else 0.
-int16_t isLeapYear(int16_t year);
+// 1 for a leap year of the Gregorian calendar, else 0. Inline, with
+// daysInMonth: the walk checks the stamp of every record it passes.
+constexpr int16_t isLeapYear(int16_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 1 : 0;
+}
 
 // 0 when month is not 1..12.
-int16_t daysInMonth(int16_t year, int16_t month);
+inline int16_t daysInMonth(int16_t year, int16_t month) {
+  if (month < 1 || month > 12) return 0;
+  return monthLengths[isLeapYear(year)][month];
+}
 
 // 1 January is day 1. Neither month nor day is checked: a month of 1 or
 // less adds no month lengths, and a month above 12 adds all twelve, so

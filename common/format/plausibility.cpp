@@ -38,13 +38,35 @@ ChainSearch chainGoesOn(File& file, int64_t fileLength, int64_t end) {
 
 }  // namespace
 
+namespace {
+
+// The month lengths of each year a stamp can hold, by its 7 bits: the walk
+// checks the stamp of every record it passes, and the leap year rule's
+// divisions and branches cost it more than the rest of the check.
+using StampYearMonths = std::array<std::array<int16_t, 13>, 128>;
+
+constexpr StampYearMonths makeStampYearMonths() {
+  StampYearMonths table{};
+  for (size_t y = 0; y < table.size(); ++y) {
+    auto year = static_cast<int16_t>(FIRST_STAMP_YEAR + static_cast<int16_t>(y));
+    table[y] = monthLengths[static_cast<size_t>(isLeapYear(year))];
+  }
+  return table;
+}
+
+constexpr StampYearMonths STAMP_YEAR_MONTHS = makeStampYearMonths();
+
+}  // namespace
+
 bool plausibleStamp(uint16_t date, uint16_t time) {
   if (date == 0 && time == 0) return true;
   int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
   unpackDate(date, &year, &month, &day);
   unpackTime(time, &hours, &minutes, &seconds);
-  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month) && hours < 24 &&
-         minutes < 60 && seconds < 60;
+  if (month < 1 || month > 12 || day < 1 || hours >= 24 || minutes >= 60 || seconds >= 60)
+    return false;
+  const auto& lengths = STAMP_YEAR_MONTHS[static_cast<size_t>(year - FIRST_STAMP_YEAR)];
+  return day <= lengths[static_cast<size_t>(month)];
 }
 
 bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileLength) {

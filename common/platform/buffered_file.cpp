@@ -54,6 +54,13 @@ int32_t BufferedFile::read(uint8_t* buffer, uint32_t n) {
 // Apart from read(), so that the read of a record inside the block stays a
 // few instructions.
 int32_t BufferedFile::readAcross(uint8_t* buffer, uint32_t n) {
+  if (passesTheBlockBy(n)) {
+    int32_t got = readStraight(position_, buffer, n);
+    if (got < 0) return -1;
+    position_ += got;
+    error_ = 0;
+    return got;
+  }
   uint32_t done = 0;
   while (done < n) {
     int64_t at = position_ + done;
@@ -160,8 +167,8 @@ bool BufferedFile::close() {
 }
 
 // Reads the block that holds position, beginning a little in front of it:
-// the cleaner reads a run of records again once it has read past them,
-// and they must still be in the block. What the block already holds of
+// the cleaner reads a short run of records again once it has read past
+// them, and they are then still in the block. What the block already holds of
 // that is kept; the rest comes from the file underneath, after the pending
 // run has gone out if the part read would meet it, since the file does
 // not hold it yet.
@@ -190,6 +197,33 @@ int32_t BufferedFile::fillFrom(int64_t position) {
   }
   readStart_ = start;
   readEnd_ = from + got;
+  return static_cast<int32_t>(got);
+}
+
+// The walk reads forward, a header or a body at a time, and it alone needs
+// the block read ahead, from the first read that lies wholly behind the
+// block's end on. A read not wholly inside the block that begins in front
+// of its end (the cleaner reading a run again, a checkpoint's bytes in
+// front of the write position, the last body of the block), or one of an
+// eighth of a block or more (a run, a checkpoint's saved bytes), would cost
+// the walk its block and a second read of it: such a read goes to the file
+// beneath instead, and the block stays as it is.
+bool BufferedFile::passesTheBlockBy(uint32_t n) const {
+  return readStart_ < readEnd_ && (position_ < readEnd_ || n >= blockSize_ / STRAIGHT_READ_SHARE);
+}
+
+// Like the block's read, until n bytes or the end of the file have come,
+// after the pending run has gone out if the read would meet it.
+int32_t BufferedFile::readStraight(int64_t position, uint8_t* buffer, uint32_t n) {
+  if (pendingMeets(position, position + n) && !flush()) return -1;
+  if (inner_->seek(position, SeekOrigin::Start) != position) return innerFailed();
+  uint32_t got = 0;
+  while (got < n) {
+    int32_t piece = inner_->read(buffer + got, n - got);
+    if (piece < 0) return innerFailed();
+    if (piece == 0) break;
+    got += static_cast<uint32_t>(piece);
+  }
   return static_cast<int32_t>(got);
 }
 

@@ -4,8 +4,10 @@
 // the same positions and counts, 0 bytes past the end, a file that only the
 // cut makes shorter, and the error code of the last operation.
 //
-// Reads come from one block read ahead around the position asked for,
-// which is read until it is full or the file ends: over a file beneath
+// Reads come from one block read ahead around the position asked for; a
+// read that the block does not hold whole and that begins in front of its
+// end, or a long one, goes to the file beneath and leaves the block as it
+// is. The block is read until it is full or the file ends: over a file beneath
 // that hands its bytes over in pieces, a read is still short only at the
 // end of the file. Small writes that continue the previous write are
 // gathered into one pending run and go out as one write when the run is
@@ -37,6 +39,9 @@ class BufferedFile final : public File {
   static constexpr uint32_t KEEP_BEHIND_SHARE = 16;
   // A write of this share of a block or more is not gathered.
   static constexpr uint32_t STRAIGHT_WRITE_SHARE = 4;
+  // A read of this share of a block or more that begins outside the block
+  // does not read it ahead; a record's body is always less.
+  static constexpr uint32_t STRAIGHT_READ_SHARE = 8;
 
   // Writes to a file opened for reading only go straight to it, so that
   // they fail as they would without the buffers. Both buffers hold
@@ -66,6 +71,8 @@ class BufferedFile final : public File {
   [[gnu::noinline]] int64_t endPosition();
   int64_t refuseSeek(int64_t target);
   int32_t fillFrom(int64_t position);
+  bool passesTheBlockBy(uint32_t n) const;
+  int32_t readStraight(int64_t position, uint8_t* buffer, uint32_t n);
   int32_t writeThrough(const uint8_t* data, uint32_t n);
   bool flush();
   bool pendingMeets(int64_t from, int64_t to) const;

@@ -81,6 +81,14 @@ std::vector<Layout> compactionLayouts() {
     w.record(9, swallowed);
     all.push_back({"DamageInTheMiddle", keptWithGaps(w, 20, 400, 50).bytes()});
   }
+  {
+    // A first gap of 60 KB, then small gaps: the bound of each checkpoint
+    // (its read position and the 256 KiB it saves) falls inside a batch,
+    // so that the batch goes out in two writes with a checkpoint between.
+    FixtureWriter w(FreeForm);
+    w.record(Free, Bytes(30000, 0)).record(Free, Bytes(30000, 0));
+    all.push_back({"BoundsInsideBatches", keptWithGaps(w, 350, 1200, 28).bytes()});
+  }
   return all;
 }
 

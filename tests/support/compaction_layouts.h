@@ -1,7 +1,8 @@
 // Databases laid out to give compaction work of every shape: free space at
 // the start, spread over several batches, at the end, a first gap smaller
 // than a batch, gaps above 64 KiB, a damaged end, no record kept and one,
-// and damage in the middle that compaction stops in front of.
+// damage in the middle that compaction stops in front of, and checkpoints
+// whose bounds fall inside batches.
 #pragma once
 
 #include <vector>
