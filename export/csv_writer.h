@@ -4,10 +4,12 @@
 // UTF-8, with a byte order mark in front when one is asked for.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "export/code_page.h"
 #include "export/output_sink.h"
 
 namespace fv {
@@ -27,7 +29,12 @@ class CsvWriter {
   // rows still says how it is encoded.
   CsvWriter(OutputSink& sink, CsvStyle style);
 
+  // A cell of UTF-8 text.
   void cell(std::string_view value);
+  // A cell of 8-bit text of the page, decoded as it goes out; the same
+  // bytes as cell() of its UTF-8.
+  void cell(CodePage page, std::span<const uint8_t> text);
+  void number(uint64_t value);
   void endRow();
   // A whole row, such as the header.
   void row(std::span<const std::string> cells);
@@ -36,6 +43,11 @@ class CsvWriter {
   bool needsQuotes(std::string_view value) const;
   bool looksLikeFormula(std::string_view value) const;
   void writeQuoted(std::string_view guard, std::string_view value);
+  void writeText(std::string_view value);
+  void writePlain(std::span<const uint8_t> text);
+  void writeDecoded(CodePage page, std::span<const uint8_t> text, size_t plainEnd);
+  void separate();
+  void ended(bool empty, bool quoted);
 
   OutputSink& sink_;
   CsvStyle style_;

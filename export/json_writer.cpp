@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "export/plain_run.h"
+
 namespace fv {
 namespace {
 
@@ -18,32 +20,6 @@ constexpr std::array<bool, 256> ESCAPED = [] {
 }();
 
 bool needsEscape(unsigned char c) { return ESCAPED[c]; }
-
-bool isPlain(uint8_t c) { return c >= 0x20 && c < 0x7F && !ESCAPED[c]; }
-
-// Whether any of the eight bytes is not plain: a control byte, DEL, a byte
-// of the upper half, the quote or the backslash. It may also say so of a
-// word whose bytes are all plain only where a true case lies in it too, so
-// that the caller's byte-wise look finds where it is.
-bool holdsSpecialByte(uint64_t x) {
-  constexpr uint64_t ONES = 0x0101010101010101;
-  constexpr uint64_t HIGHS = 0x8080808080808080;
-  auto hasZeroByte = [](uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; };
-  return (x & HIGHS) != 0 || ((x - 0x20 * ONES) & ~x & HIGHS) != 0 ||
-         hasZeroByte(x ^ (0x7F * ONES)) || hasZeroByte(x ^ ('"' * ONES)) ||
-         hasZeroByte(x ^ ('\\' * ONES));
-}
-
-// Where the run of plain bytes from i on ends: values are mostly plain
-// text, looked at eight bytes at a time.
-size_t plainRunEnd(std::span<const uint8_t> text, size_t i) {
-  for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (holdsSpecialByte(word)) break;
-  }
-  while (i < text.size() && isPlain(text[i])) ++i;
-  return i;
-}
 
 void writeEscape(OutputSink& sink, unsigned char c) {
   static constexpr char HEX_DIGITS[] = "0123456789abcdef";
@@ -79,7 +55,7 @@ void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> t
   sink.write('"');
   size_t i = 0;
   while (i < text.size()) {
-    size_t run = plainRunEnd(text, i);
+    size_t run = plainRunEnd(text, i, '"', '\\');
     sink.write(std::string_view(reinterpret_cast<const char*>(text.data()) + i, run - i));
     if (run == text.size()) break;
     std::string_view decoded = utf8Of(page, text[run]);
