@@ -10,6 +10,9 @@
 namespace fv {
 namespace {
 
+// A plain string up to this long is put together in the buffer in one piece.
+constexpr size_t SHORT_STRING = 4096;
+
 // The bytes a JSON string cannot hold as they are.
 constexpr std::array<bool, 256> ESCAPED = [] {
   std::array<bool, 256> escaped{};
@@ -69,7 +72,24 @@ void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> t
   sink.write('"');
 }
 
+// A value of plain bytes only, what most values are, is put together in
+// the buffer in one piece with its quotes and the comma in front; false,
+// and nothing written, for any other.
+bool JsonWriter::plainString(std::span<const uint8_t> text) {
+  if (text.size() > SHORT_STRING || plainRunEnd(text, 0, '"', '\\') < text.size()) return false;
+  char* p = sink_.reserve(text.size() + 3);
+  if (needsComma_) *p++ = ',';
+  *p++ = '"';
+  std::memcpy(p, text.data(), text.size());
+  p += text.size();
+  *p++ = '"';
+  sink_.commit(p);
+  needsComma_ = true;
+  return true;
+}
+
 void JsonWriter::string(CodePage page, std::span<const uint8_t> text) {
+  if (plainString(text)) return;
   separate();
   writeJsonString(sink_, page, text);
   needsComma_ = true;
@@ -119,6 +139,7 @@ void JsonWriter::key(std::string_view name) {
 }
 
 void JsonWriter::string(std::string_view value) {
+  if (plainString({reinterpret_cast<const uint8_t*>(value.data()), value.size()})) return;
   separate();
   writeJsonString(sink_, value);
   needsComma_ = true;

@@ -47,6 +47,7 @@ class JsonWriter {
   void boolean(bool value);
 
  private:
+  bool plainString(std::span<const uint8_t> text);
   void separate();
   void open(char bracket);
   void close(char bracket);
