@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/format/field_value.h"
+#include "export/plain_run.h"
 
 namespace fv {
 namespace {
@@ -11,9 +12,16 @@ namespace {
 // Field numbers are 11 bits.
 constexpr size_t FIELD_NUMBER_COUNT = 2048;
 
+// Values are short: looked at a word at a time here, the NUL is found
+// sooner than by a call.
 std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
-  const void* nul = std::memchr(text.data(), 0, text.size());
-  return nul == nullptr ? text : text.first(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text.data()));
+  size_t i = 0;
+  for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (hasZeroByte(word)) break;
+  }
+  while (i < text.size() && text[i] != 0) ++i;
+  return text.first(i);
 }
 
 }  // namespace
