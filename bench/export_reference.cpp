@@ -4,13 +4,15 @@
 // through a 1 MiB buffer and its records are walked there; each data
 // record's values are found in place and its row is put together straight
 // into a 1 MiB output buffer, which goes out by write(2) whenever it is
-// nearly full. CSV walks the file twice, as it must: the header names a
-// column for each value no field of the form takes, so every record's
-// field numbers are counted before the first row.
+// nearly full. Both walk the file twice, as the format asks: the form is
+// the last template that gives fields, wherever it lies, so the templates
+// are looked at before the first record; and the CSV header names a column
+// for each value no field of the form takes, so that first walk also
+// counts every data record's field numbers.
 //
 // It knows only what the benchmark's databases hold: a name-and-address
 // database, whose form is the built-in one, or a database of another type
-// whose form is none (its templates give no fields); values of printable
+// whose form is none; templates of zeros only, which give no fields; values of printable
 // ASCII only, no field number twice in a record. Anything else ends it with
 // status 3 and a message on standard error, so that the benchmark's check
 // of its bytes against fvexport's fails. A read error is taken for the end
@@ -38,6 +40,8 @@ constexpr size_t RECORD_HEADER_SIZE = 12;
 constexpr size_t FIELD_NUMBERS = 2048;
 constexpr size_t ROOM_PER_VALUE = 64;  // the value's key, quotes and commas, besides it doubled
 constexpr uint16_t NAME_AND_ADDRESS = 102;
+constexpr int16_t DATA = 1;
+constexpr int16_t TEMPLATE = 5;
 
 [[noreturn]] void unsupported(const char* what) {
   std::fprintf(stderr, "fvexportref: %s is beyond this reference\n", what);
@@ -171,29 +175,29 @@ struct Value {
   uint16_t number = 0;
 };
 
-// The values of a data record's body, up to the first NUL of each.
+// The values of a data record's body. A value ends at its first NUL, which
+// printable ASCII has none of: the look at each byte finds it.
 size_t valuesOf(const uint8_t* body, size_t length, Value* values) {
   size_t count = 0;
   for (size_t at = 0; at + 3 <= length && body[at] != 0;) {
     size_t size = (body[at] & 0x7Fu) + 128u * (body[at + 2] & 0x07u);
     uint16_t number = static_cast<uint16_t>((body[at + 1] & 0x7Fu) + 128u * ((body[at + 2] & 0x78u) >> 3));
     if (length - at - 3 < size) unsupported("a value past the end of its record");
-    const uint8_t* bytes = body + at + 3;
-    const void* nul = std::memchr(bytes, 0, size);
-    values[count++] = {bytes, nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes) : size, number};
+    values[count++] = {body + at + 3, size, number};
     at += 3 + size;
   }
   return count;
 }
 
 struct Record {
+  int16_t kind;
   uint32_t ordinal, offset, id;
   uint16_t date, time;
   const uint8_t* body;
   size_t length;
 };
 
-// Every data record in turn, from the first record behind the header.
+// Every record in turn, from the first record behind the header.
 template <typename Each>
 bool walk(const char* path, Each each) {
   int fd = open(path, O_RDONLY);
@@ -214,14 +218,19 @@ bool walk(const char* path, Each each) {
     if (size == 0 && left == 0) break;
     if (size == 0 || left < size) unsupported("a record cut short");
     std::span<const uint8_t> header(in.next(), RECORD_HEADER_SIZE);
-    if (fv::getI16(header, 4) == 1)
-      each(Record{ordinal, offset, fv::getU32(header, 0), fv::getU16(header, 8), fv::getU16(header, 10),
-                  in.next() + RECORD_HEADER_SIZE, size - RECORD_HEADER_SIZE});
+    each(Record{fv::getI16(header, 4), ordinal, offset, fv::getU32(header, 0), fv::getU16(header, 8),
+                fv::getU16(header, 10), in.next() + RECORD_HEADER_SIZE, size - RECORD_HEADER_SIZE});
     in.advance(size);
     offset += static_cast<uint32_t>(size);
   }
   close(fd);
   return true;
+}
+
+// A template that could give the form some fields.
+void checkTemplate(const Record& r) {
+  if (r.kind == TEMPLATE && std::any_of(r.body, r.body + r.length, [](uint8_t b) { return b != 0; }))
+    unsupported("a template that may give fields");
 }
 
 uint16_t databaseType(const char* path) {
@@ -268,10 +277,12 @@ const char* baseName(const char* path) {
 
 void exportCsv(const char* path, Output& out) {
   Columns columns = formColumns(databaseType(path));
-  // The first walk: which field numbers have no column.
+  // The first walk: the templates, and which field numbers have no column.
   std::array<bool, FIELD_NUMBERS> stray{};
   std::vector<Value> values(0x10000 / 3);
   walk(path, [&](const Record& r) {
+    checkTemplate(r);
+    if (r.kind != DATA) return;
     size_t count = valuesOf(r.body, r.length, values.data());
     for (size_t i = 0; i < count; ++i) stray[values[i].number] = columns.ofNumber[values[i].number] < 0;
   });
@@ -291,6 +302,7 @@ void exportCsv(const char* path, Output& out) {
   const char* file = baseName(path);
   std::vector<Value> cells(columns.names.size());
   walk(path, [&](const Record& r) {
+    if (r.kind != DATA) return;
     size_t count = valuesOf(r.body, r.length, values.data());
     for (size_t i = 0; i < count; ++i) {
       Value& cell = cells[static_cast<size_t>(columns.ofNumber[values[i].number])];
@@ -332,7 +344,9 @@ void exportJsonLines(const char* path, Output& out) {
   std::string opening = "{\"file\":\"" + std::string(baseName(path)) + "\",\"ordinal\":";
   std::vector<Value> values(0x10000 / 3), cells(columns.names.size()), unmatched;
   unmatched.reserve(values.size());
+  walk(path, checkTemplate);
   walk(path, [&](const Record& r) {
+    if (r.kind != DATA) return;
     size_t count = valuesOf(r.body, r.length, values.data());
     for (size_t i = 0; i < count; ++i) {
       int32_t column = columns.ofNumber[values[i].number];
