@@ -20,7 +20,11 @@
 #      name-and-address database, and the iCalendar export of a large
 #      calendar against its JSON Lines export with its keys (-i keys);
 #   6. fvmend on a large name-and-address database (a fresh copy each run)
-#      against dd if=NAME of=COPY bs=1M (COPY removed before each run).
+#      against dd if=NAME of=COPY bs=1M (COPY removed before each run);
+#   7. the CSV and the JSON Lines export (fvexport -q -f csv|jsonl NAME)
+#      against the same bytes from the smallest hand-made exporter
+#      (bench/export_reference.cpp), on both databases, every round checking
+#      with cmp that the two wrote the same bytes.
 # Every figure is the median of the ratios of RUNS rounds, each round
 # running a tool and its reference in turn. Every copy is flushed to the disk
 # before it is timed. The databases are removed at the end, also when a step fails. Not part of the
@@ -41,7 +45,7 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DFV_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j2 --target fvsweep fvexport fvfixture fvlistref fvcompactref fvcopyref \
-  fvleastcheckpoints >/dev/null
+  fvleastcheckpoints fvexportref >/dev/null
 # The converter may not be there yet; its figure is then left out.
 rm -f "$BUILD/fvmend"
 cmake --build "$BUILD" -j2 --target fvmend >/dev/null 2>&1 || true
@@ -96,14 +100,27 @@ icsExporting() { seconds "$BUILD/fvexport" -q -f ics "$1" 2>/dev/null; }
 keysExporting() { seconds "$BUILD/fvexport" -q -i keys "$1" 2>/dev/null; }
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
+csvExporting() { seconds "$BUILD/fvexport" -q -f csv "$1" 2>/dev/null; }
+csvReference() { seconds "$BUILD/fvexportref" csv "$1"; }
+jsonlExporting() { seconds "$BUILD/fvexport" -q -f jsonl "$1" 2>/dev/null; }
+jsonlReference() { seconds "$BUILD/fvexportref" jsonl "$1"; }
+# Whether fvexport and the reference export write the same bytes of FILE.
+sameCsv() { cmp -s <("$BUILD/fvexport" -q -f csv "$1" 2>/dev/null) <("$BUILD/fvexportref" csv "$1"); }
+sameJsonl() { cmp -s <("$BUILD/fvexport" -q -f jsonl "$1" 2>/dev/null) <("$BUILD/fvexportref" jsonl "$1"); }
 
-# ratio TOOL REFERENCE FILE: rounds that run the tool and its reference in
-# turn; the median of the rounds' ratios, with the medians of the times.
+# ratio TOOL REFERENCE FILE [SAME]: rounds that run the tool and its
+# reference in turn, and with SAME check after each that the two wrote the
+# same bytes; the median of the rounds' ratios, with the medians of the
+# times.
 ratio() {
   local tool=() ref=() paired=()
   for ((i = 0; i < RUNS; i++)); do
     tool+=("$($1 "$3")")
     ref+=("$($2 "$3")")
+    if [ -n "${4:-}" ] && ! $4 "$3"; then
+      echo "FAILED: $1 and $2 wrote different bytes of $3" >&2
+      return 1
+    fi
     paired+=("$(awk -v t="${tool[i]}" -v r="${ref[i]}" 'BEGIN { print t / r }')")
   done
   local t r
@@ -193,6 +210,14 @@ echo "export --salvage / export:               $(ratio salvaging exporting LARGE
 echo "  --salvage of 100 damaged spots:        $(ratio salvaging exportingUndamaged DAMAGED.FVD)   target at most 2.00"
 echo "export vCard / JSON Lines, LARGE102.FVD: $(ratio vcardExporting exporting LARGE102.FVD)   target at most 1.50"
 echo "export iCalendar / JSON Lines -i keys:   $(ratio icsExporting keysExporting LARGECAL.FVD)   target at most 1.50"
+csv=$(ratio csvExporting csvReference LARGE.FVD sameCsv)
+csv102=$(ratio csvExporting csvReference LARGE102.FVD sameCsv)
+jsonl=$(ratio jsonlExporting jsonlReference LARGE.FVD sameJsonl)
+jsonl102=$(ratio jsonlExporting jsonlReference LARGE102.FVD sameJsonl)
+echo "export CSV / hand-made exporter:         $csv   target at most 1.30"
+echo "  the same on LARGE102.FVD (a form):     $csv102"
+echo "export JSON Lines / hand-made exporter:  $jsonl   target at most 1.30"
+echo "  the same on LARGE102.FVD (a form):     $jsonl102"
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else
