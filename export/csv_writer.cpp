@@ -120,7 +120,7 @@ void CsvWriter::writePlain(std::span<const uint8_t> text) {
   if (cellsInRow_ > 0) *p++ = style_.delimiter;
   if (style_.quoteAll) *p++ = '"';
   if (looksLikeFormula(charsOf(text))) *p++ = '\'';
-  std::memcpy(p, text.data(), text.size());
+  OutputBuffer::copyShort(p, reinterpret_cast<const char*>(text.data()), text.size());
   p += text.size();
   if (style_.quoteAll) *p++ = '"';
   sink_.commit(p);

@@ -12,15 +12,20 @@ namespace {
 // Field numbers are 11 bits.
 constexpr size_t FIELD_NUMBER_COUNT = 2048;
 
-// Values are short: looked at a word at a time here, the NUL is found
-// sooner than by a call.
+// Values are short: looked at a word at a time here, the last bytes as the
+// word that ends with them, the NUL is found sooner than by a call.
 std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
+  constexpr size_t WORD = sizeof(uint64_t);
+  auto holdsNul = [&](size_t at) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, WORD);
+    return hasZeroByte(word);
+  };
+  const size_t n = text.size();
   size_t i = 0;
-  for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (hasZeroByte(word)) break;
-  }
-  while (i < text.size() && text[i] != 0) ++i;
+  while (i + WORD <= n && !holdsNul(i)) i += WORD;
+  if (i + WORD > n && n >= WORD && !holdsNul(n - WORD)) return text;
+  while (i < n && text[i] != 0) ++i;
   return text.first(i);
 }
 

@@ -80,7 +80,7 @@ bool JsonWriter::plainString(std::span<const uint8_t> text) {
   char* p = sink_.reserve(text.size() + 3);
   if (needsComma_) *p++ = ',';
   *p++ = '"';
-  std::memcpy(p, text.data(), text.size());
+  OutputBuffer::copyShort(p, reinterpret_cast<const char*>(text.data()), text.size());
   p += text.size();
   *p++ = '"';
   sink_.commit(p);
