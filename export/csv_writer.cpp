@@ -31,16 +31,14 @@ CsvWriter::CsvWriter(OutputSink& sink, CsvStyle style) : sink_(sink), style_(sty
 // and is the same in UTF-8 and on every page: a cell of only such bytes,
 // what most cells are, is copied as it is.
 void CsvWriter::cell(std::string_view value) {
-  std::span<const uint8_t> bytes = bytesOf(value);
-  bool plain = plainRunEnd(bytes, 0, '"', static_cast<uint8_t>(style_.delimiter)) == value.size();
-  if (plain && value.size() <= SHORT_CELL) return writePlain(bytes);
+  if (putPlain(bytesOf(value))) return;
   writeText(value);
 }
 
 void CsvWriter::cell(CodePage page, std::span<const uint8_t> text) {
+  if (putPlain(text)) return;
   size_t plainEnd = plainRunEnd(text, 0, '"', static_cast<uint8_t>(style_.delimiter));
   if (plainEnd < text.size()) return writeDecoded(page, text, plainEnd);
-  if (text.size() <= SHORT_CELL) return writePlain(text);
   writeText(charsOf(text));
 }
 
@@ -114,17 +112,21 @@ void CsvWriter::writeText(std::string_view value) {
   ended(value.empty(), quoted);
 }
 
-// The delimiter, the quotes and the guard around the bytes, in one piece.
-void CsvWriter::writePlain(std::span<const uint8_t> text) {
+// A plain cell with the delimiter, the quotes and the guard around it, put
+// together in the buffer in one piece; false, and nothing written, for any
+// other.
+bool CsvWriter::putPlain(std::span<const uint8_t> text) {
+  if (text.size() > SHORT_CELL) return false;
   char* p = sink_.reserve(text.size() + 4);
   if (cellsInRow_ > 0) *p++ = style_.delimiter;
   if (style_.quoteAll) *p++ = '"';
   if (looksLikeFormula(charsOf(text))) *p++ = '\'';
-  OutputBuffer::copyShort(p, reinterpret_cast<const char*>(text.data()), text.size());
+  if (!copyIfPlain(p, text, '"', static_cast<uint8_t>(style_.delimiter))) return false;
   p += text.size();
   if (style_.quoteAll) *p++ = '"';
   sink_.commit(p);
   ended(text.empty(), style_.quoteAll);
+  return true;
 }
 
 // A byte that decodes to the delimiter, a quote, CR or LF puts the cell in

@@ -44,7 +44,7 @@ class CsvWriter {
   bool looksLikeFormula(std::string_view value) const;
   void writeQuoted(std::string_view guard, std::string_view value);
   void writeText(std::string_view value);
-  void writePlain(std::span<const uint8_t> text);
+  bool putPlain(std::span<const uint8_t> text);
   void writeDecoded(CodePage page, std::span<const uint8_t> text, size_t plainEnd);
   void separate();
   void ended(bool empty, bool quoted);

@@ -12,21 +12,42 @@ namespace {
 // Field numbers are 11 bits.
 constexpr size_t FIELD_NUMBER_COUNT = 2048;
 
-// Values are short: looked at a word at a time here, the last bytes as the
-// word that ends with them, the NUL is found sooner than by a call.
-std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
+bool lanesHoldNul(const uint8_t* at) {
+  ByteLanes v;
+  std::memcpy(&v, at, sizeof v);
+  ByteLanes nul = v == 0;
+  uint64_t halves[2];
+  std::memcpy(halves, &nul, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+bool wordHoldsNul(const uint8_t* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return hasZeroByte(word);
+}
+
+// Whether the text holds a NUL, looked at sixteen bytes at a time and the
+// last bytes as the piece that ends with them: values are short, and most
+// have none.
+bool holdsNul(std::span<const uint8_t> text) {
+  constexpr size_t LANES = sizeof(ByteLanes);
   constexpr size_t WORD = sizeof(uint64_t);
-  auto holdsNul = [&](size_t at) {
-    uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, WORD);
-    return hasZeroByte(word);
-  };
+  const uint8_t* at = text.data();
   const size_t n = text.size();
-  size_t i = 0;
-  while (i + WORD <= n && !holdsNul(i)) i += WORD;
-  if (i + WORD > n && n >= WORD && !holdsNul(n - WORD)) return text;
-  while (i < n && text[i] != 0) ++i;
-  return text.first(i);
+  if (n >= LANES) {
+    bool nul = false;
+    for (size_t i = 0; i + LANES <= n; i += LANES) nul |= lanesHoldNul(at + i);
+    return nul | lanesHoldNul(at + n - LANES);
+  }
+  if (n >= WORD) return wordHoldsNul(at) | wordHoldsNul(at + n - WORD);
+  return std::memchr(at, 0, n) != nullptr;
+}
+
+std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
+  if (!holdsNul(text)) return text;
+  const void* nul = std::memchr(text.data(), 0, text.size());
+  return text.first(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text.data()));
 }
 
 }  // namespace

@@ -76,11 +76,11 @@ void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> t
 // the buffer in one piece with its quotes and the comma in front; false,
 // and nothing written, for any other.
 bool JsonWriter::plainString(std::span<const uint8_t> text) {
-  if (text.size() > SHORT_STRING || plainRunEnd(text, 0, '"', '\\') < text.size()) return false;
+  if (text.size() > SHORT_STRING) return false;
   char* p = sink_.reserve(text.size() + 3);
   if (needsComma_) *p++ = ',';
   *p++ = '"';
-  OutputBuffer::copyShort(p, reinterpret_cast<const char*>(text.data()), text.size());
+  if (!copyIfPlain(p, text, '"', '\\')) return false;
   p += text.size();
   *p++ = '"';
   sink_.commit(p);

@@ -52,4 +52,52 @@ inline size_t plainRunEnd(std::span<const uint8_t> text, size_t i, uint8_t a, ui
   return i;
 }
 
+// Sixteen bytes compared lane by lane, in the vectors of GCC's and
+// Clang's extension (SSE2 on x86, NEON on ARM).
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
+
+// Copies the sixteen bytes and says whether any of them is not plain.
+inline bool copyLanesHoldsSpecial(char* to, const uint8_t* from, uint8_t a, uint8_t b) {
+  ByteLanes v;
+  std::memcpy(&v, from, sizeof v);
+  std::memcpy(to, &v, sizeof v);
+  ByteLanes special = (v < 0x20) | (v >= 0x7F) | (v == a) | (v == b);
+  uint64_t halves[2];
+  std::memcpy(halves, &special, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+inline bool copyWordHoldsSpecial(char* to, const uint8_t* from, uint8_t a, uint8_t b) {
+  uint64_t word = 0;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+  return holdsSpecialByte(word, a, b);
+}
+
+// Copies the text to `to`, which has room for all of it, when every byte is
+// plain, and says whether it was: most values are, and for them the look
+// and the copy are one pass. The last bytes go as the piece that ends with
+// them, over bytes already copied. What a false leaves at `to` means
+// nothing.
+inline bool copyIfPlain(char* to, std::span<const uint8_t> text, uint8_t a, uint8_t b) {
+  constexpr size_t LANES = sizeof(ByteLanes);
+  constexpr size_t WORD = sizeof(uint64_t);
+  const uint8_t* from = text.data();
+  const size_t n = text.size();
+  if (n >= LANES) {
+    bool special = false;
+    for (size_t i = 0; i + LANES <= n; i += LANES)
+      special |= copyLanesHoldsSpecial(to + i, from + i, a, b);
+    return !(special | copyLanesHoldsSpecial(to + n - LANES, from + n - LANES, a, b));
+  }
+  if (n >= WORD)
+    return !(copyWordHoldsSpecial(to, from, a, b) |
+             copyWordHoldsSpecial(to + n - WORD, from + n - WORD, a, b));
+  for (size_t i = 0; i < n; ++i) {
+    if (!isPlainByte(from[i], a, b)) return false;
+    to[i] = static_cast<char>(from[i]);
+  }
+  return true;
+}
+
 }  // namespace fv

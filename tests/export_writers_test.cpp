@@ -72,11 +72,13 @@ TEST(JsonString, EveryByteAtEveryPlaceOfPlainText) {
   }
 }
 
-// Texts with one byte of every value at every place, of lengths up to two
-// words and a tail: where the word-wise look for plain runs could miss one.
+// Texts with one byte of every value at every place, of lengths about one
+// and two words and one and two lanes of sixteen: where the look for plain
+// bytes, a word or a lane at a time with the last piece overlapping, could
+// miss one.
 std::vector<std::vector<uint8_t>> everyByteAtEveryPlace() {
   std::vector<std::vector<uint8_t>> texts;
-  for (size_t length : {1, 7, 8, 9, 16, 19})
+  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33})
     for (unsigned b = 0; b < 0x100; ++b)
       for (size_t at = 0; at < length; ++at) {
         std::vector<uint8_t> text(length, 'a');
