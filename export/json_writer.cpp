@@ -120,14 +120,25 @@ std::string encodeJsonKey(std::string_view utf8) {
 }
 
 void JsonWriter::encodedKey(std::string_view quotedKeyAndColon) {
-  separate();
-  sink_.write(quotedKeyAndColon);
-  needsComma_ = false;
+  putEncoded(quotedKeyAndColon);
 }
 
 void JsonWriter::beginEncodedObject(std::string_view openingMembersAndKey) {
-  separate();
-  sink_.write(openingMembersAndKey);
+  putEncoded(openingMembersAndKey);
+}
+
+// JSON made beforehand, with the comma in front, in one piece: the keys of
+// a record's every member go out this way.
+void JsonWriter::putEncoded(std::string_view json) {
+  if (json.size() >= OutputSink::GATHER_SIZE) {
+    separate();
+    sink_.write(json);
+  } else {
+    char* p = sink_.reserve(json.size() + 1);
+    if (needsComma_) *p++ = ',';
+    OutputBuffer::copyShort(p, json.data(), json.size());
+    sink_.commit(p + json.size());
+  }
   needsComma_ = false;
 }
 

@@ -48,6 +48,7 @@ class JsonWriter {
 
  private:
   bool plainString(std::span<const uint8_t> text);
+  void putEncoded(std::string_view json);
   void separate();
   void open(char bracket);
   void close(char bracket);
