@@ -46,7 +46,8 @@ bool CsvRecordWriter::record(const ExportedRecord& r) {
   if (f.writes(OwnId)) csv_.number(r.id);
   if (f.writes(OwnKind)) csv_.cell(KindName(r.kind).text());
   if (f.writes(OwnStamp)) csv_.cell(r.stamp ? r.stamp->text() : "");
-  if (f.writes(OwnStampWords)) csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
+  if (f.writes(OwnStampWords) && r.stamp) csv_.cell(std::string_view());
+  if (f.writes(OwnStampWords) && !r.stamp) csv_.cell(stampWords(r.date, r.time));
   if (f.writes(OwnFound) && r.salvage)
     csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
   writeContents(r);

@@ -114,18 +114,22 @@ void CsvWriter::writeText(std::string_view value) {
 
 // A plain cell with the delimiter, the quotes and the guard around it, put
 // together in the buffer in one piece; false, and nothing written, for any
-// other.
+// other. What it needs of the style is read first: a store through the
+// buffer's pointer could be one into the writer, to the compiler.
 bool CsvWriter::putPlain(std::span<const uint8_t> text) {
   if (text.size() > SHORT_CELL) return false;
+  const CsvStyle style = style_;
+  const bool first = cellsInRow_ == 0;
+  const bool guard = looksLikeFormula(charsOf(text));
   char* p = sink_.reserve(text.size() + 4);
-  if (cellsInRow_ > 0) *p++ = style_.delimiter;
-  if (style_.quoteAll) *p++ = '"';
-  if (looksLikeFormula(charsOf(text))) *p++ = '\'';
-  if (!copyIfPlain(p, text, '"', static_cast<uint8_t>(style_.delimiter))) return false;
+  if (!first) *p++ = style.delimiter;
+  if (style.quoteAll) *p++ = '"';
+  if (guard) *p++ = '\'';
+  if (!copyIfPlain(p, text, '"', static_cast<uint8_t>(style.delimiter))) return false;
   p += text.size();
-  if (style_.quoteAll) *p++ = '"';
+  if (style.quoteAll) *p++ = '"';
   sink_.commit(p);
-  ended(text.empty(), style_.quoteAll);
+  ended(text.empty(), style.quoteAll);
   return true;
 }
 

@@ -77,8 +77,9 @@ void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> t
 // and nothing written, for any other.
 bool JsonWriter::plainString(std::span<const uint8_t> text) {
   if (text.size() > SHORT_STRING) return false;
+  const bool comma = needsComma_;
   char* p = sink_.reserve(text.size() + 3);
-  if (needsComma_) *p++ = ',';
+  if (comma) *p++ = ',';
   *p++ = '"';
   if (!copyIfPlain(p, text, '"', '\\')) return false;
   p += text.size();
