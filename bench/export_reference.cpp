@@ -12,8 +12,9 @@
 //
 // It knows only what the benchmark's databases hold: a name-and-address
 // database, whose form is the built-in one, or a database of another type
-// whose form is none; templates of zeros only, which give no fields; values of printable
-// ASCII only, no field number twice in a record. Anything else ends it with
+// whose form is none; templates of zeros only, which give no fields;
+// values of printable ASCII only (so none holds a NUL), no field number
+// twice in a record, every record whole. Anything else ends it with
 // status 3 and a message on standard error, so that the benchmark's check
 // of its bytes against fvexport's fails. A read error is taken for the end
 // of the file.

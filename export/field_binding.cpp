@@ -38,9 +38,14 @@ bool holdsNul(std::span<const uint8_t> text) {
   if (n >= LANES) {
     bool nul = false;
     for (size_t i = 0; i + LANES <= n; i += LANES) nul |= lanesHoldNul(at + i);
-    return nul | lanesHoldNul(at + n - LANES);
+    nul |= lanesHoldNul(at + n - LANES);
+    return nul;
   }
-  if (n >= WORD) return wordHoldsNul(at) | wordHoldsNul(at + n - WORD);
+  if (n >= WORD) {
+    bool nul = wordHoldsNul(at);
+    nul |= wordHoldsNul(at + n - WORD);
+    return nul;
+  }
   return std::memchr(at, 0, n) != nullptr;
 }
 

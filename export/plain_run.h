@@ -88,11 +88,14 @@ inline bool copyIfPlain(char* to, std::span<const uint8_t> text, uint8_t a, uint
     bool special = false;
     for (size_t i = 0; i + LANES <= n; i += LANES)
       special |= copyLanesHoldsSpecial(to + i, from + i, a, b);
-    return !(special | copyLanesHoldsSpecial(to + n - LANES, from + n - LANES, a, b));
+    special |= copyLanesHoldsSpecial(to + n - LANES, from + n - LANES, a, b);
+    return !special;
   }
-  if (n >= WORD)
-    return !(copyWordHoldsSpecial(to, from, a, b) |
-             copyWordHoldsSpecial(to + n - WORD, from + n - WORD, a, b));
+  if (n >= WORD) {
+    bool special = copyWordHoldsSpecial(to, from, a, b);
+    special |= copyWordHoldsSpecial(to + n - WORD, from + n - WORD, a, b);
+    return !special;
+  }
   for (size_t i = 0; i < n; ++i) {
     if (!isPlainByte(from[i], a, b)) return false;
     to[i] = static_cast<char>(from[i]);
