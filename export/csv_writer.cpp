@@ -11,10 +11,6 @@ namespace {
 // A plain cell up to this long is put together in the buffer in one piece.
 constexpr size_t SHORT_CELL = 4096;
 
-std::span<const uint8_t> bytesOf(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 std::string_view charsOf(std::span<const uint8_t> text) {
   return {reinterpret_cast<const char*>(text.data()), text.size()};
 }
@@ -27,16 +23,7 @@ CsvWriter::CsvWriter(OutputSink& sink, CsvStyle style) : sink_(sink), style_(sty
   if (style_.byteOrderMark) sink_.write("\xEF\xBB\xBF");
 }
 
-// Printable ASCII other than the quote and the delimiter needs no quotes
-// and is the same in UTF-8 and on every page: a cell of only such bytes,
-// what most cells are, is copied as it is.
-void CsvWriter::cell(std::string_view value) {
-  if (putPlain(bytesOf(value))) return;
-  writeText(value);
-}
-
-void CsvWriter::cell(CodePage page, std::span<const uint8_t> text) {
-  if (putPlain(text)) return;
+void CsvWriter::writeOther(CodePage page, std::span<const uint8_t> text) {
   size_t plainEnd = plainRunEnd(text, 0, '"', static_cast<uint8_t>(style_.delimiter));
   if (plainEnd < text.size()) return writeDecoded(page, text, plainEnd);
   writeText(charsOf(text));
