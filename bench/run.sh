@@ -27,7 +27,11 @@
 #      against dd if=NAME of=COPY bs=1M (COPY removed before each run);
 #   7. the workbook export (fvexport -f xlsx -o OUT.xlsx NAME) against the
 #      CSV export of the same database, and its peak memory on a tenth of
-#      that database and on the whole.
+#      that database and on the whole;
+#   8. the CSV and the JSON Lines export (fvexport -q -f csv|jsonl NAME)
+#      against the same bytes from the smallest hand-made exporter
+#      (bench/export_reference.cpp), on both databases, every round checking
+#      with cmp that the two wrote the same bytes.
 # Every figure is the median of the ratios of RUNS rounds, each round
 # running a tool and its reference in turn. Every copy is flushed to the disk
 # before it is timed. The databases are removed at the end, also when a step fails. Not part of the
@@ -48,7 +52,7 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DFV_BENCH=ON >/dev/null
 cmake --build "$BUILD" -j2 --target fvsweep fvexport fvfixture fvlistref fvcompactref fvcopyref \
-  fvleastcheckpoints >/dev/null
+  fvleastcheckpoints fvexportref >/dev/null
 # The converter may not be there yet; its figure is then left out.
 rm -f "$BUILD/fvmend"
 cmake --build "$BUILD" -j2 --target fvmend >/dev/null 2>&1 || true
@@ -107,14 +111,26 @@ csvExporting() { seconds "$BUILD/fvexport" -q -f csv "$1" 2>/dev/null; }
 xlsxExporting() { seconds "$BUILD/fvexport" -q -f xlsx -o OUT.xlsx "$1" 2>/dev/null || true; }
 bodyListing() { seconds "$BUILD/fvsweep" "$1" -s -b -c; }
 reference() { seconds "$BUILD/fvlistref" "$1"; }
+csvReference() { seconds "$BUILD/fvexportref" csv "$1"; }
+jsonlExporting() { seconds "$BUILD/fvexport" -q -f jsonl "$1" 2>/dev/null; }
+jsonlReference() { seconds "$BUILD/fvexportref" jsonl "$1"; }
+# Whether fvexport and the reference export write the same bytes of FILE.
+sameCsv() { cmp -s <("$BUILD/fvexport" -q -f csv "$1" 2>/dev/null) <("$BUILD/fvexportref" csv "$1"); }
+sameJsonl() { cmp -s <("$BUILD/fvexport" -q -f jsonl "$1" 2>/dev/null) <("$BUILD/fvexportref" jsonl "$1"); }
 
-# ratio TOOL REFERENCE FILE: rounds that run the tool and its reference in
-# turn; the median of the rounds' ratios, with the medians of the times.
+# ratio TOOL REFERENCE FILE [SAME]: rounds that run the tool and its
+# reference in turn, and with SAME check after each that the two wrote the
+# same bytes; the median of the rounds' ratios, with the medians of the
+# times.
 ratio() {
   local tool=() ref=() paired=()
   for ((i = 0; i < RUNS; i++)); do
     tool+=("$($1 "$3")")
     ref+=("$($2 "$3")")
+    if [ -n "${4:-}" ] && ! $4 "$3"; then
+      echo "FAILED: $1 and $2 wrote different bytes of $3" >&2
+      return 1
+    fi
     paired+=("$(awk -v t="${tool[i]}" -v r="${ref[i]}" 'BEGIN { print t / r }')")
   done
   local t r
@@ -225,6 +241,14 @@ head -c $(($(stat -c %s LARGE102.FVD) / 10)) LARGE102.FVD >TENTH102.FVD
 echo "peak memory of the xlsx export:          $(exportPeakKiB -f xlsx -o OUT.xlsx TENTH102.FVD) KiB on a tenth of LARGE102.FVD," \
   "$(exportPeakKiB -f xlsx -o OUT.xlsx LARGE102.FVD) KiB on the whole"
 rm -f OUT.xlsx TENTH102.FVD
+csv=$(ratio csvExporting csvReference LARGE.FVD sameCsv)
+csv102=$(ratio csvExporting csvReference LARGE102.FVD sameCsv)
+jsonl=$(ratio jsonlExporting jsonlReference LARGE.FVD sameJsonl)
+jsonl102=$(ratio jsonlExporting jsonlReference LARGE102.FVD sameJsonl)
+echo "export CSV / hand-made exporter:         $csv   target at most 1.30"
+echo "  the same on LARGE102.FVD (a form):     $csv102"
+echo "export JSON Lines / hand-made exporter:  $jsonl   target at most 1.30"
+echo "  the same on LARGE102.FVD (a form):     $jsonl102"
 if [ -x "$BUILD/fvmend" ]; then
   echo "fvmend / dd copy:                        $(ratio conversion ddCopy LARGE102.FVD)   target at most 0.50"
 else

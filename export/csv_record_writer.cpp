@@ -41,12 +41,13 @@ bool CsvRecordWriter::beginFile(const ExportedFile& file, std::string& reason) {
 bool CsvRecordWriter::record(const ExportedRecord& r) {
   const ExportedFile& f = *file_;
   if (f.writes(OwnFile)) csv_.cell(f.name);
-  if (f.writes(OwnOrdinal)) csv_.cell(std::to_string(r.ordinal));
-  if (f.writes(OwnOffset)) csv_.cell(std::to_string(r.offset));
-  if (f.writes(OwnId)) csv_.cell(std::to_string(r.id));
-  if (f.writes(OwnKind)) csv_.cell(kindName(r.kind));
+  if (f.writes(OwnOrdinal)) csv_.number(r.ordinal);
+  if (f.writes(OwnOffset)) csv_.number(r.offset);
+  if (f.writes(OwnId)) csv_.number(r.id);
+  if (f.writes(OwnKind)) csv_.cell(KindName(r.kind).text());
   if (f.writes(OwnStamp)) csv_.cell(r.stamp ? r.stamp->text() : "");
-  if (f.writes(OwnStampWords)) csv_.cell(r.stamp ? "" : stampWords(r.date, r.time));
+  if (f.writes(OwnStampWords) && r.stamp) csv_.cell(std::string_view());
+  if (f.writes(OwnStampWords) && !r.stamp) csv_.cell(stampWords(r.date, r.time));
   if (f.writes(OwnFound) && r.salvage)
     csv_.cell(r.salvage->found == FoundBy::Walk ? "walk" : "scan");
   writeContents(r);
@@ -58,15 +59,13 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
   bool contents = file_->writes(OwnUnmatched) || file_->writes(OwnText) || file_->writes(OwnHex);
   if (r.fields == nullptr) {
     for (size_t i = 0; i < file_->chosen.size(); ++i) csv_.cell("");
-    if (contents)
-      csv_.cell(r.layout == BodyLayout::Text ? decodeText(page_, r.body) : hexOf(r.body));
+    if (contents && r.layout == BodyLayout::Text) csv_.cell(page_, r.body);
+    if (contents && r.layout != BodyLayout::Text) csv_.cell(hexOf(r.body));
     return;
   }
   for (size_t c : file_->chosen) {
     const auto& cell = r.fields->cells[c];
-    scratch_.clear();
-    if (cell) appendUtf8(page_, *cell, scratch_);
-    csv_.cell(scratch_);
+    csv_.cell(page_, cell.value_or(std::span<const uint8_t>()));
   }
   if (contents) writeStrays(*r.fields);
 }
@@ -84,9 +83,7 @@ void CsvRecordWriter::writeStrays(const BoundRecord& fields) {
     }
   }
   for (std::optional<std::span<const uint8_t>>& cell : strayCells_) {
-    scratch_.clear();
-    if (cell) appendUtf8(page_, *cell, scratch_);
-    csv_.cell(scratch_);
+    csv_.cell(page_, cell.value_or(std::span<const uint8_t>()));
     cell.reset();
   }
 }

@@ -38,7 +38,6 @@ class CsvRecordWriter final : public RecordWriter {
   bool header_;
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> columns_;  // the header, once the first file fixed it
-  std::string scratch_;               // a cell's text, decoded
   // The file's stray columns: where those of each field number begin, and
   // the values of the record at hand.
   std::vector<int32_t> strayStart_;

@@ -4,10 +4,12 @@
 // UTF-8, with a byte order mark in front when one is asked for.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "export/code_page.h"
 #include "export/output_sink.h"
 
 namespace fv {
@@ -27,7 +29,18 @@ class CsvWriter {
   // rows still says how it is encoded.
   CsvWriter(OutputSink& sink, CsvStyle style);
 
-  void cell(std::string_view value);
+  // A cell of UTF-8 text. Printable ASCII other than the quote and the
+  // delimiter needs no quotes and is the same in UTF-8 and on every page:
+  // a cell of only such bytes, what most cells are, is copied as it is.
+  void cell(std::string_view value) {
+    if (!putPlain({reinterpret_cast<const uint8_t*>(value.data()), value.size()})) writeText(value);
+  }
+  // A cell of 8-bit text of the page, decoded as it goes out; the same
+  // bytes as cell() of its UTF-8.
+  void cell(CodePage page, std::span<const uint8_t> text) {
+    if (!putPlain(text)) writeOther(page, text);
+  }
+  void number(uint64_t value);
   void endRow();
   // A whole row, such as the header.
   void row(std::span<const std::string> cells);
@@ -36,6 +49,12 @@ class CsvWriter {
   bool needsQuotes(std::string_view value) const;
   bool looksLikeFormula(std::string_view value) const;
   void writeQuoted(std::string_view guard, std::string_view value);
+  void writeText(std::string_view value);
+  void writeOther(CodePage page, std::span<const uint8_t> text);
+  bool putPlain(std::span<const uint8_t> text);
+  void writeDecoded(CodePage page, std::span<const uint8_t> text, size_t plainEnd);
+  void separate();
+  void ended(bool empty, bool quoted);
 
   OutputSink& sink_;
   CsvStyle style_;

@@ -1,6 +1,7 @@
 #include "export/export_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -60,27 +61,43 @@ std::optional<std::span<const uint8_t>> bodyOf(Walk& w, RecordCursor& cursor) {
   return std::span<const uint8_t>(w.body.data(), static_cast<size_t>(got));
 }
 
-// Blocks for the built-in definitions, to compare a file's template with.
+// A block for a built-in definition, to compare a file's template with.
 class VectorAllocator final : public BlockAllocator {
  public:
   uint8_t* allocateZeroed(uint16_t n) override {
-    block_.assign(n, 0);
-    return block_.data();
+    block.assign(n, 0);
+    return block.data();
   }
 
- private:
-  std::vector<uint8_t> block_;
+  std::vector<uint8_t> block;
 };
+
+struct BuiltinDefinition {
+  const BuiltinTemplate* builtin;
+  std::vector<uint8_t> bytes;
+};
+
+// The built-in definitions as the converter writes them, made once: a file
+// may hold thousands of templates.
+const std::array<BuiltinDefinition, 2>& builtinDefinitions() {
+  static const std::array<BuiltinDefinition, 2> made = [] {
+    std::array<BuiltinDefinition, 2> definitions{{{&addressTemplate, {}}, {&messagesTemplate, {}}}};
+    for (BuiltinDefinition& d : definitions) {
+      VectorAllocator allocator;
+      std::span<uint8_t> bytes = buildTemplateDef(d.builtin->layout, d.builtin->window, allocator);
+      d.bytes.assign(bytes.begin(), bytes.end());
+    }
+    return definitions;
+  }();
+  return made;
+}
 
 // The built-in form whose definition the body is, byte for byte: the
 // converter wrote it, and the program still has the help texts that the
 // file leaves out.
 const BuiltinTemplate* builtinWritten(std::span<const uint8_t> body) {
-  for (const BuiltinTemplate* builtin : {&addressTemplate, &messagesTemplate}) {
-    VectorAllocator allocator;
-    std::span<uint8_t> made = buildTemplateDef(builtin->layout, builtin->window, allocator);
-    if (std::equal(made.begin(), made.end(), body.begin(), body.end())) return builtin;
-  }
+  for (const BuiltinDefinition& d : builtinDefinitions())
+    if (std::equal(d.bytes.begin(), d.bytes.end(), body.begin(), body.end())) return d.builtin;
   return nullptr;
 }
 

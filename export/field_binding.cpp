@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/format/field_value.h"
+#include "export/plain_run.h"
 
 namespace fv {
 namespace {
@@ -11,9 +12,47 @@ namespace {
 // Field numbers are 11 bits.
 constexpr size_t FIELD_NUMBER_COUNT = 2048;
 
+bool lanesHoldNul(const uint8_t* at) {
+  ByteLanes v;
+  std::memcpy(&v, at, sizeof v);
+  ByteLanes nul = v == 0;
+  uint64_t halves[2];
+  std::memcpy(halves, &nul, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+bool wordHoldsNul(const uint8_t* at) {
+  uint64_t word = 0;
+  std::memcpy(&word, at, sizeof word);
+  return hasZeroByte(word);
+}
+
+// Whether the text holds a NUL, looked at sixteen bytes at a time and the
+// last bytes as the piece that ends with them: values are short, and most
+// have none.
+bool holdsNul(std::span<const uint8_t> text) {
+  constexpr size_t LANES = sizeof(ByteLanes);
+  constexpr size_t WORD = sizeof(uint64_t);
+  const uint8_t* at = text.data();
+  const size_t n = text.size();
+  if (n >= LANES) {
+    bool nul = false;
+    for (size_t i = 0; i + LANES <= n; i += LANES) nul |= lanesHoldNul(at + i);
+    nul |= lanesHoldNul(at + n - LANES);
+    return nul;
+  }
+  if (n >= WORD) {
+    bool nul = wordHoldsNul(at);
+    nul |= wordHoldsNul(at + n - WORD);
+    return nul;
+  }
+  return std::memchr(at, 0, n) != nullptr;
+}
+
 std::span<const uint8_t> upToNul(std::span<const uint8_t> text) {
+  if (!holdsNul(text)) return text;
   const void* nul = std::memchr(text.data(), 0, text.size());
-  return nul == nullptr ? text : text.first(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text.data()));
+  return text.first(static_cast<size_t>(static_cast<const uint8_t*>(nul) - text.data()));
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 namespace fv {
 namespace {
 
-// Writes the digits of a value that is known to fit them, and gives the
-// place behind them.
-char* putDigits(char* p, int value, int digits) {
-  for (int i = digits - 1; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
-  return p + digits;
+// Writes the two digits of a value below 100, and gives the place behind
+// them: every record has a stamp, made two digits at a time.
+char* twoDigits(char* p, int value) {
+  p[0] = static_cast<char>('0' + value / 10);
+  p[1] = static_cast<char>('0' + value % 10);
+  return p + 2;
 }
 
 }  // namespace
@@ -21,17 +22,17 @@ std::optional<IsoStamp> isoStamp(DosDate date, DosTime time) {
   if (!dateValid || !timeValid) return std::nullopt;
   IsoStamp stamp;
   char* p = stamp.chars_.data();
-  p = putDigits(p, year, 4);
+  p = twoDigits(twoDigits(p, year / 100), year % 100);
   *p++ = '-';
-  p = putDigits(p, month, 2);
+  p = twoDigits(p, month);
   *p++ = '-';
-  p = putDigits(p, day, 2);
+  p = twoDigits(p, day);
   *p++ = 'T';
-  p = putDigits(p, hours, 2);
+  p = twoDigits(p, hours);
   *p++ = ':';
-  p = putDigits(p, minutes, 2);
+  p = twoDigits(p, minutes);
   *p++ = ':';
-  putDigits(p, seconds, 2);
+  twoDigits(p, seconds);
   return stamp;
 }
 

@@ -47,7 +47,7 @@ void JsonRecordWriter::writeOwn(JsonWriter& json, const ExportedRecord& r) {
   }
   if (f.writes(OwnKind)) {
     json.encodedKey(R"("kind":)");
-    json.string(kindName(r.kind));
+    json.string(KindName(r.kind).text());
   }
   if (f.writes(OwnStamp)) {
     json.encodedKey(R"("stamp":)");

@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "export/plain_run.h"
+
 namespace fv {
 namespace {
+
+// A plain string up to this long is put together in the buffer in one piece.
+constexpr size_t SHORT_STRING = 4096;
 
 // The bytes a JSON string cannot hold as they are.
 constexpr std::array<bool, 256> ESCAPED = [] {
@@ -18,32 +23,6 @@ constexpr std::array<bool, 256> ESCAPED = [] {
 }();
 
 bool needsEscape(unsigned char c) { return ESCAPED[c]; }
-
-bool isPlain(uint8_t c) { return c >= 0x20 && c < 0x7F && !ESCAPED[c]; }
-
-// Whether any of the eight bytes is not plain: a control byte, DEL, a byte
-// of the upper half, the quote or the backslash. It may also say so of a
-// word whose bytes are all plain only where a true case lies in it too, so
-// that the caller's byte-wise look finds where it is.
-bool holdsSpecialByte(uint64_t x) {
-  constexpr uint64_t ONES = 0x0101010101010101;
-  constexpr uint64_t HIGHS = 0x8080808080808080;
-  auto hasZeroByte = [](uint64_t v) { return ((v - ONES) & ~v & HIGHS) != 0; };
-  return (x & HIGHS) != 0 || ((x - 0x20 * ONES) & ~x & HIGHS) != 0 ||
-         hasZeroByte(x ^ (0x7F * ONES)) || hasZeroByte(x ^ ('"' * ONES)) ||
-         hasZeroByte(x ^ ('\\' * ONES));
-}
-
-// Where the run of plain bytes from i on ends: values are mostly plain
-// text, looked at eight bytes at a time.
-size_t plainRunEnd(std::span<const uint8_t> text, size_t i) {
-  for (uint64_t word = 0; i + sizeof word <= text.size(); i += sizeof word) {
-    std::memcpy(&word, text.data() + i, sizeof word);
-    if (holdsSpecialByte(word)) break;
-  }
-  while (i < text.size() && isPlain(text[i])) ++i;
-  return i;
-}
 
 void writeEscape(OutputSink& sink, unsigned char c) {
   static constexpr char HEX_DIGITS[] = "0123456789abcdef";
@@ -79,7 +58,7 @@ void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> t
   sink.write('"');
   size_t i = 0;
   while (i < text.size()) {
-    size_t run = plainRunEnd(text, i);
+    size_t run = plainRunEnd(text, i, '"', '\\');
     sink.write(std::string_view(reinterpret_cast<const char*>(text.data()) + i, run - i));
     if (run == text.size()) break;
     std::string_view decoded = utf8Of(page, text[run]);
@@ -93,7 +72,25 @@ void writeJsonString(OutputSink& sink, CodePage page, std::span<const uint8_t> t
   sink.write('"');
 }
 
+// A value of plain bytes only, what most values are, is put together in
+// the buffer in one piece with its quotes and the comma in front; false,
+// and nothing written, for any other.
+bool JsonWriter::plainString(std::span<const uint8_t> text) {
+  if (text.size() > SHORT_STRING) return false;
+  const bool comma = needsComma_;
+  char* p = sink_.reserve(text.size() + 3);
+  if (comma) *p++ = ',';
+  *p++ = '"';
+  if (!copyIfPlain(p, text, '"', '\\')) return false;
+  p += text.size();
+  *p++ = '"';
+  sink_.commit(p);
+  needsComma_ = true;
+  return true;
+}
+
 void JsonWriter::string(CodePage page, std::span<const uint8_t> text) {
+  if (plainString(text)) return;
   separate();
   writeJsonString(sink_, page, text);
   needsComma_ = true;
@@ -124,14 +121,25 @@ std::string encodeJsonKey(std::string_view utf8) {
 }
 
 void JsonWriter::encodedKey(std::string_view quotedKeyAndColon) {
-  separate();
-  sink_.write(quotedKeyAndColon);
-  needsComma_ = false;
+  putEncoded(quotedKeyAndColon);
 }
 
 void JsonWriter::beginEncodedObject(std::string_view openingMembersAndKey) {
-  separate();
-  sink_.write(openingMembersAndKey);
+  putEncoded(openingMembersAndKey);
+}
+
+// JSON made beforehand, with the comma in front, in one piece: the keys of
+// a record's every member go out this way.
+void JsonWriter::putEncoded(std::string_view json) {
+  if (json.size() >= OutputSink::GATHER_SIZE) {
+    separate();
+    sink_.write(json);
+  } else {
+    char* p = sink_.reserve(json.size() + 1);
+    if (needsComma_) *p++ = ',';
+    OutputBuffer::copyShort(p, json.data(), json.size());
+    sink_.commit(p + json.size());
+  }
   needsComma_ = false;
 }
 
@@ -143,6 +151,7 @@ void JsonWriter::key(std::string_view name) {
 }
 
 void JsonWriter::string(std::string_view value) {
+  if (plainString({reinterpret_cast<const uint8_t*>(value.data()), value.size()})) return;
   separate();
   writeJsonString(sink_, value);
   needsComma_ = true;

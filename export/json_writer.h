@@ -47,6 +47,8 @@ class JsonWriter {
   void boolean(bool value);
 
  private:
+  bool plainString(std::span<const uint8_t> text);
+  void putEncoded(std::string_view json);
   void separate();
   void open(char bracket);
   void close(char bracket);

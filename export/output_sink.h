@@ -22,8 +22,9 @@ class OutputSink : private OutputBuffer::Drain {
 
   void write(std::string_view text) { buffer_.put(text); }
   void write(char c) { buffer_.put(c); }
-  // Room for n characters (at most GATHER_SIZE) written through the
-  // pointer given; commit takes the place behind the last one written.
+  // Room for n bytes (at most GATHER_SIZE) to be written through the
+  // pointer given, and the place behind the last one written: a writer
+  // that knows a piece's length puts it together in the buffer itself.
   char* reserve(size_t n) { return buffer_.reserve(n); }
   void commit(const char* end) { buffer_.commit(end); }
   // Puts out what is pending; false when any write failed.

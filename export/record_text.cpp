@@ -1,5 +1,8 @@
 #include "export/record_text.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "common/format/dos_date.h"
 
 #include "common/format/record.h"
@@ -23,14 +26,29 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
-std::string kindName(int16_t kind) {
+namespace {
+
+std::string_view knownKindName(int16_t kind) {
   switch (kind) {
     case Base: return "data";
     case Key: return "key";
     case Free: return "free";
     case Template: return "template";
-    default: return std::to_string(kind);
+    default: return {};
   }
+}
+
+}  // namespace
+
+KindName::KindName(int16_t kind) {
+  std::string_view known = knownKindName(kind);
+  if (known.empty()) {
+    size_ = static_cast<size_t>(std::to_chars(chars_.data(), chars_.data() + chars_.size(), kind).ptr -
+                                chars_.data());
+    return;
+  }
+  std::copy(known.begin(), known.end(), chars_.begin());
+  size_ = known.size();
 }
 
 std::string decodeText(CodePage page, std::span<const uint8_t> bytes) {

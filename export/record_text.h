@@ -3,6 +3,8 @@
 // words and a calendar key.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <optional>
@@ -19,8 +21,17 @@ inline std::span<const uint8_t> bytesOf(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// "data", "key", "free", "template", or the number.
-std::string kindName(int16_t kind);
+// "data", "key", "free", "template", or the number, held in place: the
+// exporter names the kind of every record.
+class KindName {
+ public:
+  explicit KindName(int16_t kind);
+  std::string_view text() const { return {chars_.data(), size_}; }
+
+ private:
+  std::array<char, 8> chars_{};  // "template", or "-32768"
+  size_t size_ = 0;
+};
 
 std::string decodeText(CodePage page, std::span<const uint8_t> bytes);
 std::string hexOf(std::span<const uint8_t> bytes);

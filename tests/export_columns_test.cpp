@@ -104,6 +104,24 @@ TEST(ExportColumns, TheBuiltInFormsGetTheirNamesFromLabelsHeadingsHelpAndChoices
   EXPECT_EQ(names(formFromLayout(messagesTemplate.layout)), messages);
 }
 
+// A value ends at its first NUL wherever that lies, looked for sixteen and
+// eight bytes at a time: every place of values up to three lanes long.
+TEST(ExportColumns, AValueEndsAtItsFirstNulWhereverItLies) {
+  Form form{{input(1, 1, 1, 5, "A")}};
+  std::vector<Column> columns = nameColumns(form);
+  FieldBinder binder(form, columns);
+  BoundRecord r;
+  for (size_t length = 1; length <= 48; ++length) {
+    for (size_t nul = 0; nul <= length; ++nul) {
+      std::string value(length, 'v');
+      if (nul < length) value[nul] = '\0';
+      binder.bind(concat({fieldValue(1, value), Bytes{0}}), r);
+      ASSERT_TRUE(r.cells[0].has_value());
+      EXPECT_EQ(r.cells[0]->size(), nul) << length << " " << nul;
+    }
+  }
+}
+
 TEST(ExportColumns, ValuesBindByNumberAndOccurrenceAndNoneIsDropped) {
   // Three fields with id 1, as the message form has.
   Form form{{input(1, 1, 1, 5, "A"), input(2, 2, 1, 5, "B"), input(1, 3, 1, 5, "C"),

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/format/bytes.h"
 #include "common/format/record.h"
 #include "export/export_command.h"
+#include "tests/support/buffered_platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/fixture_writer.h"
 #include "tests/support/notes_database.h"
@@ -93,6 +95,31 @@ TEST(ExportFaults, AFailedReadIsSaidWhereverItComes) {
         EXPECT_NE(run.err.find("F.FVD: "), std::string::npos) << n << "\n" << run.err;
     }
   }
+}
+
+// The form is looked for in one walk that reads each template where it
+// meets it: listing the fields of a file of many templates reads the file
+// once, block by block, through the buffers a real run has.
+TEST(ExportReads, ListingTheFieldsReadsTheFileOnce) {
+  TempFolder folder;
+  std::string path = (folder.path() / "M.FVD").string();
+  ASSERT_TRUE(writeMixedDatabase(path, UserDefinedTemplate, 40000));
+  Bytes file = folder.read("M.FVD");
+  size_t templates = 0;
+  for (size_t at = FIRST_RECORD_OFFSET; at + RECORD_HEADER_SIZE <= file.size();
+       at += RECORD_HEADER_SIZE + getU16(file, at + RH_LENGTH))
+    templates += getI16(file, at + RH_KIND) == Template;
+  FakePlatform fake;
+  fake.addFile("F.FVD", file);
+  constexpr uint32_t BLOCK = 64 * 1024;
+  BufferedPlatform sys(fake, BLOCK);
+  std::vector<const char*> args{"fvexport", "--list-fields", "F.FVD"};
+  ASSERT_EQ(runExport(sys, static_cast<int>(args.size()), args.data()).status, 0) << fake.err();
+  size_t blocks = (file.size() + BLOCK - 1) / BLOCK;
+  // A block read again for each template would be more reads than blocks;
+  // the header and the file's end take a few reads of their own.
+  EXPECT_GT(templates, 2 * blocks);
+  EXPECT_LE(fake.countOf(FileOp::Read), static_cast<long>(blocks) + 8);
 }
 
 }  // namespace

@@ -72,6 +72,45 @@ TEST(JsonString, EveryByteAtEveryPlaceOfPlainText) {
   }
 }
 
+// Texts with one byte of every value at every place, of lengths about one
+// and two words and one and two lanes of sixteen: where the look for plain
+// bytes, a word or a lane at a time with the last piece overlapping, could
+// miss one.
+std::vector<std::vector<uint8_t>> everyByteAtEveryPlace() {
+  std::vector<std::vector<uint8_t>> texts;
+  for (size_t length : {1, 7, 8, 9, 15, 16, 17, 31, 32, 33})
+    for (unsigned b = 0; b < 0x100; ++b)
+      for (size_t at = 0; at < length; ++at) {
+        std::vector<uint8_t> text(length, 'a');
+        text[at] = static_cast<uint8_t>(b);
+        texts.push_back(text);
+      }
+  return texts;
+}
+
+// A value the writer is given in memory goes out as the text decoded first.
+TEST(JsonWriter, StringsOfThePageAsIfDecodedFirst) {
+  std::vector<std::vector<uint8_t>> texts = everyByteAtEveryPlace();
+  for (CodePage page : {CodePage::Cp437, CodePage::Bytes}) {
+    std::string decodedFirst = written([&](OutputSink& sink) {
+      for (const std::vector<uint8_t>& text : texts) {
+        std::string utf8;
+        appendUtf8(page, text, utf8);
+        writeJsonString(sink, utf8);
+        sink.write(',');
+      }
+    });
+    std::string onTheWay = written([&](OutputSink& sink) {
+      JsonWriter json(sink);
+      json.beginArray();
+      for (const std::vector<uint8_t>& text : texts) json.string(page, text);
+      json.endArray();
+    });
+    EXPECT_EQ(onTheWay, "[" + decodedFirst.substr(0, decodedFirst.size() - 1) + "]")
+        << static_cast<int>(page);
+  }
+}
+
 TEST(JsonWriter, PutsCommasAndColonsBetweenMembersAndElements) {
   std::string text = written([](OutputSink& sink) {
     JsonWriter json(sink);
@@ -209,6 +248,30 @@ TEST(CsvWriter, QuoteAllAndTheFormulaGuard) {
       {both, {"=1", "0221"}, "\"'=1\",\"0221\"\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(rowOf(c.style, c.cells), c.row) << c.cells[0];
+}
+
+// A cell of 8-bit text goes out as its UTF-8 would, in every style, with
+// every delimiter and on every page.
+TEST(CsvWriter, CellsOfThePageAsIfDecodedFirst) {
+  std::vector<std::vector<uint8_t>> texts = everyByteAtEveryPlace();
+  const CsvStyle styles[] = {{',', false}, {';', false, false, true}, {'\t', false, true, true}};
+  for (const CsvStyle& style : styles) {
+    for (CodePage page : {CodePage::Cp437, CodePage::Cp850, CodePage::Latin1, CodePage::Bytes}) {
+      std::string decodedFirst = written([&](OutputSink& sink) {
+        CsvWriter csv(sink, style);
+        for (const std::vector<uint8_t>& text : texts) {
+          std::string utf8;
+          appendUtf8(page, text, utf8);
+          csv.cell(utf8);
+        }
+      });
+      std::string onTheWay = written([&](OutputSink& sink) {
+        CsvWriter csv(sink, style);
+        for (const std::vector<uint8_t>& text : texts) csv.cell(page, text);
+      });
+      EXPECT_EQ(onTheWay, decodedFirst) << style.delimiter << " " << static_cast<int>(page);
+    }
+  }
 }
 
 // A line of nothing is no row to a reader.

@@ -69,17 +69,15 @@ class OutputBuffer {
 
   bool failed() const { return failed_; }
 
- private:
-  // Out of line: once per block, while the puts around it stay small
-  // enough to be inlined.
-  void hand(std::string_view bytes);
-
   // Copies a run of a few bytes without a call: two fixed-size copies that
   // overlap cover any length up to twice their size. Longer runs go to
-  // memcpy.
+  // memcpy. For the writers that put pieces together in reserved room.
   static void copyShort(char* to, const char* from, size_t n) {
-    if (n >= 16) {
+    if (n > 32) {
       std::memcpy(to, from, n);
+    } else if (n >= 16) {
+      std::memcpy(to, from, 16);
+      std::memcpy(to + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
       std::memcpy(to, from, 8);
       std::memcpy(to + n - 8, from + n - 8, 8);
@@ -92,6 +90,11 @@ class OutputBuffer {
       to[n - 1] = from[n - 1];
     }
   }
+
+ private:
+  // Out of line: once per block, while the puts around it stay small
+  // enough to be inlined.
+  void hand(std::string_view bytes);
 
   std::span<char> room_;
   Drain& drain_;
