@@ -37,7 +37,7 @@ std::span<const std::string> RecordCells::cells(const ExportedRecord& r) {
   if (f.writes(OwnOrdinal)) next() = std::to_string(r.ordinal);
   if (f.writes(OwnOffset)) next() = std::to_string(r.offset);
   if (f.writes(OwnId)) next() = std::to_string(r.id);
-  if (f.writes(OwnKind)) next() = kindName(r.kind);
+  if (f.writes(OwnKind)) next() = KindName(r.kind).text();
   if (f.writes(OwnStamp)) next() = r.stamp ? r.stamp->text() : "";
   if (f.writes(OwnStampWords)) next() = r.stamp ? "" : stampWords(r.date, r.time);
   if (f.writes(OwnFound) && r.salvage) next() = r.salvage->found == FoundBy::Walk ? "walk" : "scan";

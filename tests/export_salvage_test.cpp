@@ -116,10 +116,12 @@ TEST(ExportReads, ListingTheFieldsReadsTheFileOnce) {
   std::vector<const char*> args{"fvexport", "--list-fields", "F.FVD"};
   ASSERT_EQ(runExport(sys, static_cast<int>(args.size()), args.data()).status, 0) << fake.err();
   size_t blocks = (file.size() + BLOCK - 1) / BLOCK;
-  // A block read again for each template would be more reads than blocks;
-  // the header and the file's end take a few reads of their own.
-  EXPECT_GT(templates, 2 * blocks);
-  EXPECT_LE(fake.countOf(FileOp::Read), static_cast<long>(blocks) + 8);
+  // A block read again for each template would be more reads than
+  // templates. Each block takes one read, and the body that runs across its
+  // end one more, straight from the file; the header and the file's end
+  // take a few reads of their own.
+  EXPECT_GT(templates, 3 * blocks);
+  EXPECT_LE(fake.countOf(FileOp::Read), 2 * static_cast<long>(blocks) + 8) << templates << " " << blocks;
 }
 
 }  // namespace
