@@ -14,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -245,12 +244,30 @@ TEST_F(Interruption, AKilledCompactionIsFinishedByTheNextRun) {
 // Exported between a kill -9 and the run that finishes the job, the file
 // gives the records the finished compaction holds, and the export changes
 // neither the file nor its journal.
+// JSON Lines without each record's "ordinal" and "offset", which a
+// compaction changes. (A regular expression takes minutes over this much
+// output in a build without optimisation.)
+std::string withoutPlaces(const std::string& lines) {
+  static constexpr std::string_view ORDINAL = "\"ordinal\":";
+  static constexpr std::string_view OFFSET = "\"offset\":";
+  std::string kept;
+  kept.reserve(lines.size());
+  size_t from = 0;
+  for (size_t at; (at = lines.find(ORDINAL, from)) != std::string::npos;) {
+    size_t offset = lines.find(',', at) + 1;
+    EXPECT_EQ(lines.compare(offset, OFFSET.size(), OFFSET), 0) << lines.substr(at, 40);
+    kept.append(lines, from, at - from);
+    from = lines.find(',', offset) + 1;
+  }
+  kept.append(lines, from);
+  return kept;
+}
+
 TEST_F(Interruption, AKilledCompactionIsExportedAsTheNextRunWillLeaveIt) {
-  static const std::regex places(R"re("ordinal":\d+,"offset":\d+,)re");
   auto exported = [&](const TempFolder& folder) {
     ToolRun run = runTool(FVEXPORT_PATH, {"DATA.FVD", "-i", "keys"}, folder.path());
     EXPECT_NE(run.status, 2) << run.err;
-    return std::make_pair(std::regex_replace(run.out, places, ""), run.err);
+    return std::make_pair(withoutPlaces(run.out), run.err);
   };
   TempFolder finished;
   finished.write("DATA.FVD", medium().after);
