@@ -244,8 +244,9 @@ TEST(BufferedFile, ReadsAroundTheBlockLeaveItToTheWalk) {
     int64_t at;
     uint32_t n;
   };
-  const Case cases[] = {{"behind the block", 2, 8},
-                        {"into it from behind", 60, 8},
+  // The block read for 2 * SMALL_BLOCK begins SMALL_BLOCK / 16 in front.
+  const Case cases[] = {{"just behind the block", 2 * SMALL_BLOCK - 12, 8},
+                        {"into it from behind", 2 * SMALL_BLOCK - 8, 8},
                         {"out of it past its end", 3 * SMALL_BLOCK - 8, 8},
                         {"a long one ahead of it", 4 * SMALL_BLOCK, SMALL_BLOCK / 8}};
   for (const Case& c : cases) {
@@ -265,6 +266,25 @@ TEST(BufferedFile, ReadsAroundTheBlockLeaveItToTheWalk) {
     EXPECT_EQ(sys.operationCount(), before) << c.name;
     EXPECT_TRUE(std::equal(got, got + 4, bytes.begin() + 2 * SMALL_BLOCK + 8)) << c.name;
   }
+}
+
+// A walk begun again from the front, far from the block, reads a block
+// there once instead of going to the file beneath for every record.
+TEST(BufferedFile, AWalkBegunAgainFromTheFrontReadsItsBlockOnce) {
+  FakePlatform sys;
+  Bytes bytes = pattern(8 * SMALL_BLOCK);
+  sys.addFile("F", bytes);
+  BufferedFile file(openFile(sys, "F", OpenMode::ReadOnly), OpenMode::ReadOnly, SMALL_BLOCK);
+  uint8_t got[4] = {};
+  ASSERT_EQ(file.seek(6 * SMALL_BLOCK, SeekOrigin::Start), 6 * SMALL_BLOCK);
+  ASSERT_EQ(file.read(got, 4), 4);
+  ASSERT_EQ(file.seek(0, SeekOrigin::Start), 0);
+  long before = sys.operationCount();
+  for (int64_t at = 0; at < 40; at += 4) {
+    ASSERT_EQ(file.read(got, 4), 4);
+    EXPECT_TRUE(std::equal(got, got + 4, bytes.begin() + at)) << at;
+  }
+  EXPECT_LE(sys.operationCount() - before, 2);
 }
 
 // ---- A write that fails when its run goes out ----

@@ -202,14 +202,18 @@ int32_t BufferedFile::fillFrom(int64_t position) {
 
 // The walk reads forward, a header or a body at a time, and it alone needs
 // the block read ahead, from the first read that lies wholly behind the
-// block's end on. A read not wholly inside the block that begins in front
-// of its end (the cleaner reading a run again, a checkpoint's bytes in
-// front of the write position, the last body of the block), or one of an
-// eighth of a block or more (a run, a checkpoint's saved bytes), would cost
-// the walk its block and a second read of it: such a read goes to the file
-// beneath instead, and the block stays as it is.
+// block's end on, or far in front of its start (a walk begun again from the
+// front). A read that the block holds in part or that ends just in front of
+// it (the cleaner reading a run again, a checkpoint's bytes in front of the
+// write position, the last body of the block), or one of an eighth of a
+// block or more (a run, a checkpoint's saved bytes), would cost the walk its
+// block and a second read of it: such a read goes to the file beneath
+// instead, and the block stays as it is.
 bool BufferedFile::passesTheBlockBy(uint32_t n) const {
-  return readStart_ < readEnd_ && (position_ < readEnd_ || n >= blockSize_ / STRAIGHT_READ_SHARE);
+  if (readStart_ >= readEnd_) return false;
+  uint32_t straightRead = blockSize_ / STRAIGHT_READ_SHARE;
+  bool nearBlock = position_ < readEnd_ && position_ + straightRead >= readStart_;
+  return nearBlock || n >= straightRead;
 }
 
 // Like the block's read, until n bytes or the end of the file have come,
