@@ -58,6 +58,7 @@ int32_t BufferedFile::readAcross(uint8_t* buffer, uint32_t n) {
     int32_t got = readStraight(position_, buffer, n);
     if (got < 0) return -1;
     position_ += got;
+    straightEnd_ = position_;
     error_ = 0;
     return got;
   }
@@ -201,19 +202,19 @@ int32_t BufferedFile::fillFrom(int64_t position) {
 }
 
 // The walk reads forward, a header or a body at a time, and it alone needs
-// the block read ahead, from the first read that lies wholly behind the
-// block's end on, or far in front of its start (a walk begun again from the
-// front). A read that the block holds in part or that ends just in front of
-// it (the cleaner reading a run again, a checkpoint's bytes in front of the
-// write position, the last body of the block), or one of an eighth of a
-// block or more (a run, a checkpoint's saved bytes), would cost the walk its
-// block and a second read of it: such a read goes to the file beneath
-// instead, and the block stays as it is.
+// the block read ahead: from the first read that lies wholly behind the
+// block's end on, and from a read in front of the block that goes on where
+// the last read from the file beneath ended (a walk begun again from the
+// front). Any other read not wholly inside the block (the cleaner reading a
+// run again, a checkpoint's bytes in front of the write position, the last
+// body of the block), and one of an eighth of a block or more (a run, a
+// checkpoint's saved bytes), would cost the walk its block and a second
+// read of it: such a read goes to the file beneath instead, and the block
+// stays as it is.
 bool BufferedFile::passesTheBlockBy(uint32_t n) const {
   if (readStart_ >= readEnd_) return false;
-  uint32_t straightRead = blockSize_ / STRAIGHT_READ_SHARE;
-  bool nearBlock = position_ < readEnd_ && position_ + straightRead >= readStart_;
-  return nearBlock || n >= straightRead;
+  bool walkGoesOn = position_ < readStart_ && position_ == straightEnd_;
+  return (position_ < readEnd_ && !walkGoesOn) || n >= blockSize_ / STRAIGHT_READ_SHARE;
 }
 
 // Like the block's read, until n bytes or the end of the file have come,

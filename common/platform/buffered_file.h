@@ -86,6 +86,8 @@ class BufferedFile final : public File {
   bool closed_ = false;
   int error_ = 0;
   int64_t position_ = 0;
+  // Where the last read that went to the file beneath ended.
+  int64_t straightEnd_ = -1;
 
   // The block read ahead holds [readStart_, readEnd_) as the file is now,
   // pending bytes included.
