@@ -3,12 +3,6 @@
 #include "export/record_text.h"
 
 namespace fv {
-namespace {
-
-// Field numbers are 11 bits.
-constexpr size_t FIELD_NUMBERS = 2048;
-
-}  // namespace
 
 std::vector<std::string> CsvRecordWriter::headerFor(const ExportedFile& file) const {
   std::vector<std::string> names;
@@ -31,10 +25,7 @@ bool CsvRecordWriter::beginFile(const ExportedFile& file, std::string& reason) {
   if (file_ == nullptr && header_) csv_.row(names);
   columns_ = std::move(names);
   file_ = &file;
-  strayStart_.assign(FIELD_NUMBERS, -1);
-  for (size_t i = file.strays.size(); i-- > 0;)
-    strayStart_[file.strays[i].fieldNumber] = static_cast<int32_t>(i);
-  strayCells_.assign(file.strays.size(), std::nullopt);
+  strays_.beginFile(file.strays);
   return true;
 }
 
@@ -70,22 +61,9 @@ void CsvRecordWriter::writeContents(const ExportedRecord& r) {
   if (contents) writeStrays(*r.fields);
 }
 
-// The k-th value of number N that no field took goes to the k-th column of
-// N; the first pass gave every record's values a column.
 void CsvRecordWriter::writeStrays(const BoundRecord& fields) {
-  for (const UnmatchedValue& u : fields.unmatched) {
-    int32_t start = strayStart_[u.fieldNumber];
-    for (size_t i = start < 0 ? strayCells_.size() : static_cast<size_t>(start);
-         i < strayCells_.size() && file_->strays[i].fieldNumber == u.fieldNumber; ++i) {
-      if (strayCells_[i]) continue;
-      strayCells_[i] = u.value;
-      break;
-    }
-  }
-  for (std::optional<std::span<const uint8_t>>& cell : strayCells_) {
+  for (const StrayCells::Cell& cell : strays_.place(fields))
     csv_.cell(page_, cell.value_or(std::span<const uint8_t>()));
-    cell.reset();
-  }
 }
 
 }  // namespace fv

@@ -15,6 +15,7 @@
 #include "export/code_page.h"
 #include "export/csv_writer.h"
 #include "export/exported_record.h"
+#include "export/stray_cells.h"
 
 namespace fv {
 
@@ -38,10 +39,7 @@ class CsvRecordWriter final : public RecordWriter {
   bool header_;
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> columns_;  // the header, once the first file fixed it
-  // The file's stray columns: where those of each field number begin, and
-  // the values of the record at hand.
-  std::vector<int32_t> strayStart_;
-  std::vector<std::optional<std::span<const uint8_t>>> strayCells_;
+  StrayCells strays_;
 };
 
 }  // namespace fv

@@ -3,12 +3,6 @@
 #include "export/record_text.h"
 
 namespace fv {
-namespace {
-
-// Field numbers are 11 bits.
-constexpr size_t FIELD_NUMBERS = 2048;
-
-}  // namespace
 
 std::vector<TableColumn> RecordCells::beginFile(const ExportedFile& file) {
   std::vector<TableColumn> columns;
@@ -23,10 +17,7 @@ std::vector<TableColumn> RecordCells::beginFile(const ExportedFile& file) {
   if (file.writes(OwnText)) columns.push_back({std::string(OWN_COLUMNS[OwnText])});
   if (file.writes(OwnHex)) columns.push_back({std::string(OWN_COLUMNS[OwnHex])});
   file_ = &file;
-  strayStart_.assign(FIELD_NUMBERS, -1);
-  for (size_t i = file.strays.size(); i-- > 0;)
-    strayStart_[file.strays[i].fieldNumber] = static_cast<int32_t>(i);
-  strayCells_.assign(file.strays.size(), std::nullopt);
+  strays_.beginFile(file.strays);
   return columns;
 }
 
@@ -67,22 +58,10 @@ void RecordCells::addContents(const ExportedRecord& r) {
   if (contents) addStrays(*r.fields);
 }
 
-// The k-th value of number N that no field took goes to the k-th column of
-// N; the first pass gave every record's values a column.
 void RecordCells::addStrays(const BoundRecord& fields) {
-  for (const UnmatchedValue& u : fields.unmatched) {
-    int32_t start = strayStart_[u.fieldNumber];
-    for (size_t i = start < 0 ? strayCells_.size() : static_cast<size_t>(start);
-         i < strayCells_.size() && file_->strays[i].fieldNumber == u.fieldNumber; ++i) {
-      if (strayCells_[i]) continue;
-      strayCells_[i] = u.value;
-      break;
-    }
-  }
-  for (std::optional<std::span<const uint8_t>>& value : strayCells_) {
+  for (const StrayCells::Cell& value : strays_.place(fields)) {
     std::string& cell = next();
     if (value) appendUtf8(page_, *value, cell);
-    value.reset();
   }
 }
 

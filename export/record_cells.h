@@ -14,6 +14,7 @@
 
 #include "export/code_page.h"
 #include "export/exported_record.h"
+#include "export/stray_cells.h"
 
 namespace fv {
 
@@ -41,10 +42,7 @@ class RecordCells {
   const ExportedFile* file_ = nullptr;
   std::vector<std::string> cells_;
   size_t used_ = 0;
-  // The file's stray columns: where those of each field number begin, and
-  // the values of the record at hand.
-  std::vector<int32_t> strayStart_;
-  std::vector<std::optional<std::span<const uint8_t>>> strayCells_;
+  StrayCells strays_;
 };
 
 }  // namespace fv
