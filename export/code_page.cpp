@@ -5,13 +5,6 @@
 namespace fv {
 namespace {
 
-// One byte's character, encoded.
-struct Utf8Char {
-  char bytes[3] = {};
-  uint8_t size = 0;
-};
-using PageTable = std::array<Utf8Char, 256>;
-
 // Every character of these tables lies below U+10000.
 constexpr Utf8Char encode(char16_t c) {
   Utf8Char out;
@@ -104,7 +97,9 @@ constexpr PageTable CP437_TABLE = screenPage(CP437_HIGH);
 constexpr PageTable CP850_TABLE = screenPage(CP850_HIGH);
 constexpr PageTable IDENTITY_TABLE = identityPage();
 
-const PageTable& tableOf(CodePage page) {
+}  // namespace
+
+const PageTable& pageTable(CodePage page) {
   switch (page) {
     case CodePage::Cp437:
       return CP437_TABLE;
@@ -117,8 +112,6 @@ const PageTable& tableOf(CodePage page) {
   return IDENTITY_TABLE;
 }
 
-}  // namespace
-
 std::optional<CodePage> codePageNamed(std::string_view name) {
   if (name == "cp437") return CodePage::Cp437;
   if (name == "cp850") return CodePage::Cp850;
@@ -128,14 +121,14 @@ std::optional<CodePage> codePageNamed(std::string_view name) {
 }
 
 std::string_view utf8Of(CodePage page, uint8_t byte) {
-  const Utf8Char& c = tableOf(page)[byte];
+  const Utf8Char& c = pageTable(page)[byte];
   return std::string_view(c.bytes, c.size);
 }
 
 // Most text is printable ASCII, which every page leaves as it is: such runs
 // go out whole.
 void appendUtf8(CodePage page, std::span<const uint8_t> text, std::string& out) {
-  const PageTable& table = tableOf(page);
+  const PageTable& table = pageTable(page);
   out.reserve(out.size() + text.size());
   size_t i = 0;
   while (i < text.size()) {

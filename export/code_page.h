@@ -3,6 +3,7 @@
 // tables, built into the program since the Windows build has no iconv.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -19,6 +20,18 @@ enum class CodePage { Cp437, Cp850, Latin1, Bytes };
 
 // By the name the command line takes: "cp437", "cp850", "latin1", "bytes".
 std::optional<CodePage> codePageNamed(std::string_view name);
+
+// One byte's character as UTF-8: its octets (at most three, every
+// character of the pages lying below U+10000), and room for a fourth, so
+// that a writer may copy four at once and keep size of them.
+struct Utf8Char {
+  char bytes[4] = {};
+  uint8_t size = 0;
+};
+using PageTable = std::array<Utf8Char, 256>;
+
+// Every byte's character, for writers that decode a byte at a time.
+const PageTable& pageTable(CodePage page);
 
 // The UTF-8 of one byte.
 std::string_view utf8Of(CodePage page, uint8_t byte);

@@ -17,6 +17,11 @@ inline bool isPlainByte(uint8_t c, uint8_t a, uint8_t b) {
   return c >= 0x20 && c < 0x7F && c != a && c != b;
 }
 
+// Printable ASCII other than a, b and c.
+inline bool isPlainByte(uint8_t x, uint8_t a, uint8_t b, uint8_t c) {
+  return isPlainByte(x, a, b) && x != c;
+}
+
 // Whether any of the eight bytes is not plain: a control byte, DEL, a byte
 // of the upper half, a or b. It may also say so of a word whose bytes are
 // all plain only where a true case lies in it too, so that the caller's
@@ -101,6 +106,85 @@ inline bool copyIfPlain(char* to, std::span<const uint8_t> text, uint8_t a, uint
     to[i] = static_cast<char>(from[i]);
   }
   return true;
+}
+
+// Where the first of the sixteen lanes that holds a true one lies; 16
+// when none does.
+inline size_t firstSetLane(ByteLanes lanes) {
+  uint64_t halves[2];
+  std::memcpy(halves, &lanes, sizeof halves);
+  if (halves[0] != 0) return static_cast<size_t>(__builtin_ctzll(halves[0])) / 8;
+  if (halves[1] != 0) return 8 + static_cast<size_t>(__builtin_ctzll(halves[1])) / 8;
+  return sizeof(ByteLanes);
+}
+
+// Copies the sixteen bytes and says where the first that is not plain
+// lies among them, 16 when all are.
+inline size_t copyLanesFirstSpecial(char* to, const uint8_t* from, uint8_t a, uint8_t b, uint8_t c) {
+  ByteLanes v;
+  std::memcpy(&v, from, sizeof v);
+  std::memcpy(to, &v, sizeof v);
+  return firstSetLane((v < 0x20) | (v >= 0x7F) | (v == a) | (v == b) | (v == c));
+}
+
+// The bytes of the eight that are not plain, each as its top bit. Only
+// the lowest is sure: a borrow may mark a byte above a true one, never one
+// below it.
+inline uint64_t specialBytes(uint64_t x, uint8_t a, uint8_t b, uint8_t c) {
+  constexpr uint64_t HIGHS = 0x80 * BYTE_ONES;
+  auto zeros = [](uint64_t v) { return (v - BYTE_ONES) & ~v & HIGHS; };
+  return (x & HIGHS) | ((x - 0x20 * BYTE_ONES) & ~x & HIGHS) | zeros(x ^ (0x7F * BYTE_ONES)) |
+         zeros(x ^ (a * BYTE_ONES)) | zeros(x ^ (b * BYTE_ONES)) | zeros(x ^ (c * BYTE_ONES));
+}
+
+// Copies the eight bytes and says where the first that is not plain lies
+// among them, 8 when all are.
+inline size_t copyWordFirstSpecial(char* to, const uint8_t* from, uint8_t a, uint8_t b, uint8_t c) {
+  uint64_t word = 0;
+  std::memcpy(&word, from, sizeof word);
+  std::memcpy(to, &word, sizeof word);
+  uint64_t special = specialBytes(word, a, b, c);
+  return special == 0 ? sizeof word : static_cast<size_t>(__builtin_ctzll(special)) / 8;
+}
+
+// copyPlainRun() of a text shorter than sixteen bytes.
+inline size_t copyShortPlainRun(char* to, std::span<const uint8_t> text, uint8_t a, uint8_t b,
+                                uint8_t c) {
+  constexpr size_t WORD = sizeof(uint64_t);
+  const uint8_t* from = text.data();
+  const size_t n = text.size();
+  if (n >= WORD) {
+    size_t k = copyWordFirstSpecial(to, from, a, b, c);
+    if (k < WORD) return k;
+    k = copyWordFirstSpecial(to + n - WORD, from + n - WORD, a, b, c);
+    return k < WORD ? n - WORD + k : n;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (!isPlainByte(from[i], a, b, c)) return i;
+    to[i] = static_cast<char>(from[i]);
+  }
+  return n;
+}
+
+// Copies the run of plain bytes at the front of the text to `to`, which
+// has room for all of the text, and says how long the run is: a writer
+// that goes on from its end has the run in place already. Bytes behind
+// the run may be copied too. The last bytes go as the sixteen that end
+// with them, over bytes already found plain, so that the first special
+// byte found there is the run's end.
+inline size_t copyPlainRun(char* to, std::span<const uint8_t> text, uint8_t a, uint8_t b, uint8_t c) {
+  constexpr size_t LANES = sizeof(ByteLanes);
+  const uint8_t* from = text.data();
+  const size_t n = text.size();
+  if (n < LANES) return copyShortPlainRun(to, text, a, b, c);
+  size_t i = 0;
+  for (; i + LANES <= n; i += LANES) {
+    size_t k = copyLanesFirstSpecial(to + i, from + i, a, b, c);
+    if (k < LANES) return i + k;
+  }
+  if (i == n) return n;
+  size_t k = copyLanesFirstSpecial(to + n - LANES, from + n - LANES, a, b, c);
+  return k < LANES ? n - LANES + k : n;
 }
 
 }  // namespace fv

@@ -1,7 +1,6 @@
 #include "export/text_lines.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -14,21 +13,14 @@ constexpr bool isReserved(uint8_t c) {
   return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n';
 }
 
-// The bytes every code page leaves as they are and no escape touches:
-// printable ASCII but the reserved characters.
-constexpr std::array<bool, 256> PLAIN = [] {
-  std::array<bool, 256> plain{};
-  for (unsigned b = 0x20; b < 0x7F; ++b) plain[b] = !isReserved(static_cast<uint8_t>(b));
-  return plain;
-}();
-
-// The longest piece of text written into the sink's room at once, and the
+// The longest piece of text written into the line's room at once, and the
 // room it may take: each byte decodes to at most three octets (an escape
-// takes two), and a fold of three octets follows at least 72 of them.
+// takes two, and a character is copied as four of which the last may be
+// spare), and a fold of three octets follows at least 72 of them.
 constexpr size_t PIECE_BYTES = 4096;
 constexpr size_t roomFor(size_t bytes) { return 4 * bytes + 8; }
 
-// Writes a line's octets at a place in the sink's room, folding before a
+// Writes a line's octets at a place in the line's room, folding before a
 // character that would go past the line's 75 octets.
 class Pen {
  public:
@@ -76,31 +68,54 @@ class Pen {
   }
 
   // The characters to escape are ASCII, which every code page leaves as
-  // it is, so they are found among the bytes before decoding; runs of
-  // printable ASCII, most of any text, go in whole. An escape is two
-  // characters, which a fold may part as it may part any two.
-  void text(CodePage page, std::span<const uint8_t> bytes) {
+  // it is, so they are found among the bytes before decoding. Each line's
+  // share of the text is copied as the run of plain bytes it begins with,
+  // most often all of it, so that the folds fall where the counts say; the
+  // byte behind a run is decoded or escaped on its own.
+  void text(const PageTable& page, std::span<const uint8_t> bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
-      size_t plain = i;
-      while (plain < bytes.size() && PLAIN[bytes[plain]]) ++plain;
-      run(reinterpret_cast<const char*>(bytes.data() + i), plain - i);
-      if (plain == bytes.size()) return;
-      uint8_t c = bytes[plain];
-      i = plain + 1;
-      if (!isReserved(c)) {
-        utf8(utf8Of(page, c));
-      } else if (c == '\r' || c == '\n') {
-        if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-        run("\\n", 2);
-      } else {
-        const char escape[] = {'\\', static_cast<char>(c)};
-        run(escape, 2);
-      }
+      if (column_ == CONTENT_LINE_OCTETS) fold();
+      size_t k = std::min(bytes.size() - i, CONTENT_LINE_OCTETS - column_);
+      size_t plain = copyPlainRun(at_, bytes.subspan(i, k), '\\', ',', ';');
+      at_ += plain;
+      column_ += plain;
+      i += plain;
+      if (plain < k) i = special(page, bytes, i);
     }
   }
 
  private:
+  // The byte at i, which is no plain one; says where the text goes on. An
+  // escape is two characters, which a fold may part as it may part any two.
+  size_t special(const PageTable& page, std::span<const uint8_t> bytes, size_t i) {
+    uint8_t c = bytes[i++];
+    if (!isReserved(c)) {
+      decoded(page[c]);
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
+      octet('\\');
+      octet('n');
+    } else {
+      octet('\\');
+      octet(static_cast<char>(c));
+    }
+    return i;
+  }
+
+  void octet(char c) {
+    if (column_ == CONTENT_LINE_OCTETS) fold();
+    *at_++ = c;
+    ++column_;
+  }
+
+  void decoded(const Utf8Char& c) {
+    if (column_ + c.size > CONTENT_LINE_OCTETS) fold();
+    std::memcpy(at_, c.bytes, sizeof c.bytes);
+    at_ += c.size;
+    column_ += c.size;
+  }
+
   void fold() {
     std::memcpy(at_, "\r\n ", 3);
     at_ += 3;
@@ -132,6 +147,13 @@ void appendEscaped(std::string_view text, std::string& out) {
   }
 }
 
+void ContentLines::renew(size_t n) {
+  sink_.commit(at_);
+  size_t room = std::max(n, LINE_ROOM);
+  at_ = sink_.reserve(room);
+  end_ = at_ + room;
+}
+
 // No piece ends inside a character.
 void ContentLines::rawFolded(std::string_view utf8) {
   while (!utf8.empty()) {
@@ -140,22 +162,25 @@ void ContentLines::rawFolded(std::string_view utf8) {
     while (whole > 0 && whole < utf8.size() && isUtf8Continuation(static_cast<uint8_t>(utf8[whole])))
       --whole;
     if (whole > 0) piece = piece.substr(0, whole);
-    Pen pen(sink_.reserve(roomFor(piece.size())), column_);
+    if (static_cast<size_t>(end_ - at_) < roomFor(piece.size())) renew(roomFor(piece.size()));
+    Pen pen(at_, column_);
     pen.utf8(piece);
-    sink_.commit(pen.at());
+    at_ = pen.at();
     column_ = pen.column();
     utf8.remove_prefix(piece.size());
   }
 }
 
 // A CR LF is one line break, so no piece ends between the two.
-void ContentLines::text(CodePage page, std::span<const uint8_t> bytes) {
+void ContentLines::textFolded(CodePage page, std::span<const uint8_t> bytes) {
+  const PageTable& table = pageTable(page);
   while (!bytes.empty()) {
     size_t n = std::min(bytes.size(), PIECE_BYTES);
     if (n < bytes.size() && bytes[n - 1] == '\r' && bytes[n] == '\n') ++n;
-    Pen pen(sink_.reserve(roomFor(n)), column_);
-    pen.text(page, bytes.first(n));
-    sink_.commit(pen.at());
+    if (static_cast<size_t>(end_ - at_) < roomFor(n)) renew(roomFor(n));
+    Pen pen(at_, column_);
+    pen.text(table, bytes.first(n));
+    at_ = pen.at();
     column_ = pen.column();
     bytes = bytes.subspan(n);
   }

@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "export/code_page.h"
 #include "export/output_sink.h"
+#include "export/plain_run.h"
 
 namespace fv {
 
@@ -22,7 +24,14 @@ void appendEscaped(std::string_view text, std::string& out);
 
 // A line goes into the sink's room as it is made, folded on the way, so
 // that no line is copied and none needs memory of its own: begin() with its
-// name, then pieces of its value, then end().
+// name, then pieces of its value, then end(). From begin() to end() the
+// line's room is held at at_ and nothing else may write to the sink; end()
+// hands the line to it. A piece that fits on the line it begins, what most
+// pieces do, is copied with no call; the rest go through the folding.
+// The members a card calls for every piece are always inlined: the
+// compiler's measure of their size would keep them out of line, where
+// each of the many short pieces costs a call and the length of a literal
+// separator is no longer known where it is copied.
 class ContentLines {
  public:
   explicit ContentLines(OutputSink& sink) : sink_(sink) {}
@@ -35,29 +44,56 @@ class ContentLines {
     end();
   }
 
-  void begin(std::string_view name) {
+  [[gnu::always_inline]] void begin(std::string_view name) {
+    at_ = sink_.reserve(LINE_ROOM);
+    end_ = at_ + LINE_ROOM;
     column_ = 0;
     raw(name);
     raw(":");
   }
-  // As it is, UTF-8: separators, and values that need no escaping. Most
-  // pieces fit on the line they begin, which takes them whole.
-  void raw(std::string_view utf8) {
-    if (utf8.size() > CONTENT_LINE_OCTETS - column_) return rawFolded(utf8);
-    sink_.write(utf8);
-    column_ += utf8.size();
+  // As it is, UTF-8: separators, and values that need no escaping.
+  [[gnu::always_inline]] void raw(std::string_view utf8) {
+    if (!fits(utf8.size())) return rawFolded(utf8);
+    OutputBuffer::copyShort(at_, utf8.data(), utf8.size());
+    advance(utf8.size());
   }
-  // Escaped and decoded, from the file's 8-bit text.
-  void text(CodePage page, std::span<const uint8_t> bytes);
+  // Escaped and decoded, from the file's 8-bit text. Printable ASCII but
+  // the reserved characters is the same on every page and needs no escape.
+  [[gnu::always_inline]] void text(CodePage page, std::span<const uint8_t> bytes) {
+    if (!fits(bytes.size())) return textFolded(page, bytes);
+    size_t plain = copyPlainRun(at_, bytes, '\\', ',', ';');
+    advance(plain);
+    if (plain < bytes.size()) textFolded(page, bytes.subspan(plain));
+  }
   // In decimal.
   void number(uint32_t n);
-  void end() { sink_.write("\r\n"); }
+  [[gnu::always_inline]] void end() {
+    if (end_ - at_ < 2) renew(2);
+    std::memcpy(at_, "\r\n", 2);
+    sink_.commit(at_ + 2);
+  }
 
  private:
+  // The room a line takes at first; a longer one takes more as it goes.
+  static constexpr size_t LINE_ROOM = 512;
+
+  bool fits(size_t n) const {
+    return n <= CONTENT_LINE_OCTETS - column_ && n <= static_cast<size_t>(end_ - at_);
+  }
+  void advance(size_t n) {
+    at_ += n;
+    column_ += n;
+  }
+  // Hands what the line holds so far to the sink and takes room for at
+  // least n more octets.
+  void renew(size_t n);
   void rawFolded(std::string_view utf8);
+  void textFolded(CodePage page, std::span<const uint8_t> bytes);
 
   OutputSink& sink_;
-  size_t column_ = 0;  // the octets of the physical line written so far
+  char* at_ = nullptr;   // where the line's next octet goes
+  char* end_ = nullptr;  // the end of the room held
+  size_t column_ = 0;    // the octets of the physical line written so far
 };
 
 }  // namespace fv
