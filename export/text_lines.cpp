@@ -148,10 +148,18 @@ void appendEscaped(std::string_view text, std::string& out) {
 }
 
 void ContentLines::renew(size_t n) {
+  size_t left = lineLeft();
   sink_.commit(at_);
   size_t room = std::max(n, LINE_ROOM);
   at_ = sink_.reserve(room);
-  end_ = at_ + room;
+  roomEnd_ = at_ + room;
+  lineEnd_ = at_ + left;
+}
+
+void ContentLines::goOnFrom(char* at, size_t column) {
+  at_ = at;
+  lineEnd_ = at + (CONTENT_LINE_OCTETS - column);
+  if (roomEnd_ - lineEnd_ < 2) renew(0);
 }
 
 // No piece ends inside a character.
@@ -162,11 +170,10 @@ void ContentLines::rawFolded(std::string_view utf8) {
     while (whole > 0 && whole < utf8.size() && isUtf8Continuation(static_cast<uint8_t>(utf8[whole])))
       --whole;
     if (whole > 0) piece = piece.substr(0, whole);
-    if (static_cast<size_t>(end_ - at_) < roomFor(piece.size())) renew(roomFor(piece.size()));
-    Pen pen(at_, column_);
+    if (static_cast<size_t>(roomEnd_ - at_) < roomFor(piece.size())) renew(roomFor(piece.size()));
+    Pen pen(at_, CONTENT_LINE_OCTETS - lineLeft());
     pen.utf8(piece);
-    at_ = pen.at();
-    column_ = pen.column();
+    goOnFrom(pen.at(), pen.column());
     utf8.remove_prefix(piece.size());
   }
 }
@@ -177,18 +184,23 @@ void ContentLines::textFolded(CodePage page, std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     size_t n = std::min(bytes.size(), PIECE_BYTES);
     if (n < bytes.size() && bytes[n - 1] == '\r' && bytes[n] == '\n') ++n;
-    if (static_cast<size_t>(end_ - at_) < roomFor(n)) renew(roomFor(n));
-    Pen pen(at_, column_);
+    if (static_cast<size_t>(roomEnd_ - at_) < roomFor(n)) renew(roomFor(n));
+    Pen pen(at_, CONTENT_LINE_OCTETS - lineLeft());
     pen.text(table, bytes.first(n));
-    at_ = pen.at();
-    column_ = pen.column();
+    goOnFrom(pen.at(), pen.column());
     bytes = bytes.subspan(n);
   }
 }
 
+// Ten digits at most, which the room holds when the line does.
 void ContentLines::number(uint32_t n) {
-  char digits[10];
-  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  constexpr size_t DIGITS = 10;
+  if (lineLeft() >= DIGITS) {
+    at_ = std::to_chars(at_, at_ + DIGITS, n).ptr;
+    return;
+  }
+  char digits[DIGITS];
+  char* end = std::to_chars(digits, digits + DIGITS, n).ptr;
   raw(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 

@@ -46,29 +46,28 @@ class ContentLines {
 
   [[gnu::always_inline]] void begin(std::string_view name) {
     at_ = sink_.reserve(LINE_ROOM);
-    end_ = at_ + LINE_ROOM;
-    column_ = 0;
+    roomEnd_ = at_ + LINE_ROOM;
+    lineEnd_ = at_ + CONTENT_LINE_OCTETS;
     raw(name);
     raw(":");
   }
   // As it is, UTF-8: separators, and values that need no escaping.
   [[gnu::always_inline]] void raw(std::string_view utf8) {
-    if (!fits(utf8.size())) return rawFolded(utf8);
+    if (utf8.size() > lineLeft()) return rawFolded(utf8);
     OutputBuffer::copyShort(at_, utf8.data(), utf8.size());
-    advance(utf8.size());
+    at_ += utf8.size();
   }
   // Escaped and decoded, from the file's 8-bit text. Printable ASCII but
   // the reserved characters is the same on every page and needs no escape.
   [[gnu::always_inline]] void text(CodePage page, std::span<const uint8_t> bytes) {
-    if (!fits(bytes.size())) return textFolded(page, bytes);
+    if (bytes.size() > lineLeft()) return textFolded(page, bytes);
     size_t plain = copyPlainRun(at_, bytes, '\\', ',', ';');
-    advance(plain);
+    at_ += plain;
     if (plain < bytes.size()) textFolded(page, bytes.subspan(plain));
   }
   // In decimal.
   void number(uint32_t n);
   [[gnu::always_inline]] void end() {
-    if (end_ - at_ < 2) renew(2);
     std::memcpy(at_, "\r\n", 2);
     sink_.commit(at_ + 2);
   }
@@ -77,23 +76,25 @@ class ContentLines {
   // The room a line takes at first; a longer one takes more as it goes.
   static constexpr size_t LINE_ROOM = 512;
 
-  bool fits(size_t n) const {
-    return n <= CONTENT_LINE_OCTETS - column_ && n <= static_cast<size_t>(end_ - at_);
-  }
-  void advance(size_t n) {
-    at_ += n;
-    column_ += n;
-  }
+  // The octets the physical line has left.
+  size_t lineLeft() const { return static_cast<size_t>(lineEnd_ - at_); }
   // Hands what the line holds so far to the sink and takes room for at
-  // least n more octets.
+  // least n more octets, and at least the rest of the physical line.
   void renew(size_t n);
+  // After a piece that went through the folding: the line's place is the
+  // pen's, and the room reaches past the physical line's end again.
+  void goOnFrom(char* at, size_t column);
   void rawFolded(std::string_view utf8);
   void textFolded(CodePage page, std::span<const uint8_t> bytes);
 
   OutputSink& sink_;
-  char* at_ = nullptr;   // where the line's next octet goes
-  char* end_ = nullptr;  // the end of the room held
-  size_t column_ = 0;    // the octets of the physical line written so far
+  // Where the line's next octet goes, where its physical line reaches 75
+  // octets, and where the room held ends. The room reaches at least two
+  // octets past the physical line's end, for the line end: a piece that
+  // fits on the line fits in the room.
+  char* at_ = nullptr;
+  char* lineEnd_ = nullptr;
+  char* roomEnd_ = nullptr;
 };
 
 }  // namespace fv
