@@ -67,6 +67,17 @@ void expectFoldedWell(const std::vector<std::string>& lines) {
   }
 }
 
+// Every physical line but the last is as full as its next character
+// lets it be: a fold comes only where that character would not fit.
+void expectFoldedLate(const std::vector<std::string>& lines) {
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    ASSERT_GE(lines[i + 1].size(), 2u) << "an empty continuation line";
+    auto lead = static_cast<unsigned char>(lines[i + 1][1]);
+    size_t next = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    EXPECT_GT(lines[i].size() + next, CONTENT_LINE_OCTETS) << lines[i];
+  }
+}
+
 std::string folded(const std::string& name, const std::string& value) {
   return written([&](OutputSink& sink) { ContentLines(sink).line(name, value); });
 }
@@ -129,6 +140,54 @@ TEST(ContentLineFolding, DecodedTextIsTheEscapedUtf8Folded) {
       appendUtf8(page, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, utf8);
       EXPECT_EQ(unfolded(lines), "DESCRIPTION:" + escaped(utf8)) << text.substr(0, 40);
     }
+  }
+}
+
+// Where a value meets the end of the line: a plain value that fills the
+// line exactly goes on it whole, one octet more folds; a character of two
+// or three octets and an escape at the line's last octets; runs around the
+// sixteen-byte steps in which plain bytes are found.
+TEST(ContentLineFolding, TextAtTheLinesEndFoldsOnlyWhereACharacterWouldNotFit) {
+  struct {
+    size_t column;  // where the text begins
+    std::string text;
+    size_t lineCount;
+  } cases[] = {
+      {5, std::string(70, 'a'), 1},
+      {5, std::string(71, 'a'), 2},
+      {59, std::string(16, 'a'), 1},
+      {59, std::string(17, 'a'), 2},
+      {60, std::string(15, 'a'), 1},
+      {73, "\x82", 1},  // é ends at 75
+      {74, "\x82", 2},  // é would straddle the fold
+      {72, "\x01", 1},  // ☺ ends at 75
+      {73, "\x01", 2},
+      {74, ",", 2},      // "\" ends the line, "," begins the next
+      {73, "\r\n", 1},  // "\n" ends at 75
+      {75, "a", 2},
+      {5, std::string(15, 'a') + ";" + std::string(60, 'b'), 2},
+      {5, std::string(16, 'a') + "\x82" + std::string(60, 'b'), 2},
+      {5, std::string(17, 'a') + "\\" + std::string(60, 'b'), 2},
+      {5, std::string(7, 'a') + "\x7F" + std::string(7, 'b'), 1},
+      {5, std::string(8, 'a') + "\t" + std::string(6, 'b'), 1},
+      {5, std::string(148, 'a'), 3},  // 70, 74 and 4
+      {5, std::string(144, 'a'), 2},  // 70 and 74: the second line full
+  };
+  for (const auto& c : cases) {
+    std::string out = written([&](OutputSink& sink) {
+      ContentLines lines(sink);
+      lines.begin("NOTE");
+      lines.raw(std::string(c.column - 5, 'x'));
+      lines.text(CodePage::Cp437, {reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()});
+      lines.end();
+    });
+    std::vector<std::string> lines = physicalLines(out);
+    EXPECT_EQ(lines.size(), c.lineCount) << c.column << ": " << c.text;
+    expectFoldedWell(lines);
+    expectFoldedLate(lines);
+    std::string utf8;
+    appendUtf8(CodePage::Cp437, {reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size()}, utf8);
+    EXPECT_EQ(unfolded(lines), "NOTE:" + std::string(c.column - 5, 'x') + escaped(utf8));
   }
 }
 
