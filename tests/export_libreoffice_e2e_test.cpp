@@ -39,16 +39,8 @@ std::string breaksOfLinesAsLf(const std::string& utf8) {
   return utf8.find('\n') == std::string::npos ? utf8 : breaksAsLf(utf8);
 }
 
-// Whether the programs run here write -f xlsx: a build without
-// libxlsxwriter does not, and a Windows build run under Wine is tried
-// with openpyxl's tests alone.
-bool workbooksWritten() {
-#ifdef FV_XLSX
-  return std::string_view(FV_TOOL_RUNNER).empty();
-#else
-  return false;
-#endif
-}
+// A Windows build run under Wine is tried with openpyxl's tests alone.
+bool workbooksWritten() { return std::string_view(FV_TOOL_RUNNER).empty(); }
 
 struct LibreOfficeTest : ::testing::Test {
   void SetUp() override {
