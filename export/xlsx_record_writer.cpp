@@ -50,7 +50,7 @@ void XlsxRecordWriter::endSheet() {
 }
 
 bool XlsxRecordWriter::record(const ExportedRecord& record) {
-  if (rows_ == limits_.rows || entry_.handedOn() >= limits_.bytes) {
+  if (rows_ == limits_.rows || entry_.size() >= limits_.bytes) {
     std::string full = "sheet '" + sheets_.back() + "' is full at " + counted(rows_ - 1, "record");
     endSheet();
     beginSheet();

@@ -163,7 +163,6 @@ void ZipWriter::putEnd(uint64_t directoryOffset, uint64_t directorySize) {
 
 bool ZipEntrySink::emit(std::string_view bytes) {
   zip_.write({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()});
-  handedOn_ += bytes.size();
   return !archive_.failed();
 }
 

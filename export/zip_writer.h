@@ -32,6 +32,8 @@ class ZipWriter {
   // The entry's bytes, as many pieces as it takes.
   void write(std::span<const uint8_t> bytes);
   void endEntry();
+  // The bytes of the entry being written, as they are before deflate.
+  uint64_t entrySize() const { return entry_.size; }
   // The central directory and the end records.
   void finish();
 
@@ -63,8 +65,8 @@ class ZipWriter {
 class ZipEntrySink final : public OutputSink {
  public:
   ZipEntrySink(ZipWriter& zip, OutputSink& archive) : zip_(zip), archive_(archive) {}
-  // The bytes handed on so far, the block still gathered aside.
-  uint64_t handedOn() const { return handedOn_; }
+  // The bytes written to the entry so far.
+  uint64_t size() const { return zip_.entrySize() + pending(); }
   std::string name() const override { return archive_.name(); }
 
  private:
@@ -72,7 +74,6 @@ class ZipEntrySink final : public OutputSink {
 
   ZipWriter& zip_;
   OutputSink& archive_;
-  uint64_t handedOn_ = 0;
 };
 
 }  // namespace fv

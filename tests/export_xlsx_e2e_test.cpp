@@ -274,6 +274,34 @@ TEST_F(XlsxTest, RowsPastASheetsLastGoOnInTheNextSheet) {
                 row("5", "five"));
 }
 
+// A sheet whose XML has reached the limit goes on in the next, as one of
+// full rows does; each sheet's XML passes it by less than a row. Here the
+// head and header take some 500 bytes and each row some 1050: a sheet
+// takes three.
+TEST_F(XlsxTest, ASheetWhoseXmlReachesTheLimitGoesOnInTheNext) {
+  std::vector<std::string> texts;
+  for (char c = 'a'; c <= 'j'; ++c) texts.push_back(std::string(1000, c));
+  DirectWorkbook book(folder.path() / "bytes.xlsx", {.bytes = 3000}, texts);
+  std::string header = row("ordinal", "text");
+  std::string expected;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i % 3 == 0)
+      expected += "sheet " + hexOf(i == 0 ? "Notes" : "Notes " + std::to_string(i / 3 + 1)) +
+                  " A2\n" + header;
+    expected += row(std::to_string(i + 1), texts[i]);
+  }
+  EXPECT_EQ(workbook("bytes.xlsx"), expected);
+  EXPECT_EQ(book.said.find("fvexport: N.FVD: sheet 'Notes' is full at 3 records; the rest go on "
+                           "in 'Notes 2'\n"),
+            0u)
+      << book.said;
+  std::string sizes = runIn(folder, std::string(DEBIAN_PYTHON) +
+                                        " -c 'import zipfile\nfor i in zipfile.ZipFile(\"bytes.xlsx\")"
+                                        ".infolist():\n if \"worksheets\" in i.filename: "
+                                        "print(i.file_size < 3000 + 1100)'");
+  EXPECT_EQ(sizes, "True\nTrue\nTrue\nTrue\n");
+}
+
 // A cell holds 32,767 characters; an escape is never cut in two.
 TEST_F(XlsxTest, ATextLongerThanACellHoldsIsCutAndSaid) {
   // The CR's escape would end past the last character.
