@@ -57,7 +57,8 @@ for row in csv.reader(open(sys.argv[1], newline="", encoding="utf-8")):
     print("s True", " ".join(v.encode().hex() or "-" for v in row))
 )";
 
-bool openpyxlAtHand() { return std::string_view(FV_TOOL_RUNNER).empty() && pythonHas("openpyxl"); }
+// The Windows build's workbooks, run under Wine, are read here too.
+bool openpyxlAtHand() { return pythonHas("openpyxl"); }
 
 constexpr MenuItem HELP[] = {{"", "help"}};
 constexpr FieldDesc FIELDS[] = {
@@ -126,7 +127,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 struct XlsxTest : ::testing::Test {
   void SetUp() override {
-    if (!openpyxlAtHand()) GTEST_SKIP() << "no -f xlsx in this build, or no openpyxl";
+    if (!openpyxlAtHand()) GTEST_SKIP() << "no openpyxl";
     folder.write("read_workbook.py", Bytes(READ_WORKBOOK, READ_WORKBOOK + strlen(READ_WORKBOOK)));
     folder.write("read_csv.py", Bytes(READ_CSV, READ_CSV + strlen(READ_CSV)));
   }
@@ -318,6 +319,7 @@ TEST_F(XlsxTest, ATextLongerThanACellHoldsIsCutAndSaid) {
 }
 
 TEST_F(XlsxTest, OutputGoesIntoAFileAPipeOrStandardOutputAndFailuresAreSaid) {
+  if (!std::string_view(FV_TOOL_RUNNER).empty()) GTEST_SKIP() << "POSIX files only";
   folder.write("NOTES.FVD", FixtureWriter(FreeForm, "NOTES")
                                 .record({Base, textBytes("a note"), 1, packDate(1994, 5, 1), 0})
                                 .bytes());
