@@ -25,8 +25,6 @@ constexpr uint16_t DOS_TIME = 0;
 constexpr uint16_t DOS_DATE = (1 << 5) | 1;
 
 constexpr uint16_t ZIP16_END = 0xFFFF;
-// Room for deflate in the output buffer, asked for a piece at a time.
-constexpr size_t DEFLATE_PIECE = 16 * 1024;
 
 }  // namespace
 
@@ -47,32 +45,21 @@ void ZipWriter::beginEntry(std::string_view name) {
   putU16(header, 26, static_cast<uint16_t>(name.size()));
   put(header);
   put({reinterpret_cast<const uint8_t*>(name.data()), name.size()});
-  deflate_.reset();
 }
 
+// The deflate of a block before comes out as this one goes in.
 void ZipWriter::write(std::span<const uint8_t> bytes) {
-  entry_.crc = zipCrc32(entry_.crc, bytes);
   entry_.size += bytes.size();
-  deflate(bytes, false);
+  putDeflated(deflate_.write(bytes));
 }
 
-// Deflates straight into the output's buffer. Without last, what the
-// stream holds back comes out with a later piece.
-void ZipWriter::deflate(std::span<const uint8_t> bytes, bool last) {
-  for (;;) {
-    char* room = out_.reserve(DEFLATE_PIECE);
-    DeflateStream::Step step =
-        deflate_.step(bytes, {reinterpret_cast<uint8_t*>(room), DEFLATE_PIECE}, last);
-    out_.commit(room + step.made);
-    written_ += step.made;
-    entry_.compressed += step.made;
-    bytes = bytes.subspan(step.taken);
-    if (last ? step.ended : bytes.empty()) return;
-  }
+void ZipWriter::putDeflated(std::span<const uint8_t> bytes) {
+  put(bytes);
+  entry_.compressed += bytes.size();
 }
 
 void ZipWriter::endEntry() {
-  deflate({}, true);
+  putDeflated(deflate_.end(entry_.crc));
   std::array<uint8_t, 16> descriptor{};
   putU32(descriptor, 0, DATA_DESCRIPTOR);
   putU32(descriptor, 4, entry_.crc);

@@ -2,7 +2,7 @@
 // so that it can go to a pipe as well as to a file: each entry's local
 // header leaves its CRC and sizes to a data descriptor behind its data
 // (general-purpose bit 3), and the central directory at the end gives
-// them all. Entries are deflated. An entry's sizes must fit 32 bits (its
+// them all. Entries are deflated, on a thread of their own. An entry's sizes must fit 32 bits (its
 // writer keeps it below 4 GiB); offsets and counts past 32 bits, or 16
 // for the count, go in Zip64 extra fields and the Zip64 end records.
 #pragma once
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/deflate_stream.h"
+#include "export/deflate_worker.h"
 #include "export/output_sink.h"
 
 namespace fv {
@@ -47,13 +47,13 @@ class ZipWriter {
   };
 
   void put(std::span<const uint8_t> bytes);
-  void deflate(std::span<const uint8_t> bytes, bool last);
+  void putDeflated(std::span<const uint8_t> bytes);
   void putCentralHeader(const Entry& entry);
   void putEnd(uint64_t directoryOffset, uint64_t directorySize);
 
   OutputSink& out_;
   uint64_t zip64From_;
-  DeflateStream deflate_;
+  DeflateWorker deflate_;
   std::vector<Entry> entries_;
   Entry entry_;           // the one being written
   uint64_t written_ = 0;  // bytes of the archive so far
