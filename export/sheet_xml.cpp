@@ -81,8 +81,8 @@ void putXml(OutputSink& out, std::string_view text) {
   out.write(text.substr(start));
 }
 
-}  // namespace
-
+// Writes a column's letters ("A" for 0, ..., "Z", "AA", ...) at p, and
+// gives the place behind them.
 char* putColumnLetters(char* p, uint32_t column) {
   char letters[8];
   size_t n = 0;
@@ -91,6 +91,8 @@ char* putColumnLetters(char* p, uint32_t column) {
   while (n > 0) *p++ = letters[--n];
   return p;
 }
+
+}  // namespace
 
 void SheetXml::begin(std::span<const TableColumn> columns, bool selected) {
   out_.write(SHEET_HEAD);

@@ -58,8 +58,4 @@ class SheetXml {
   std::vector<size_t> cut_;
 };
 
-// Writes a column's letters ("A" for 0, ..., "Z", "AA", ...) at p, and
-// gives the place behind them.
-char* putColumnLetters(char* p, uint32_t column);
-
 }  // namespace fv

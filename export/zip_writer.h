@@ -67,7 +67,6 @@ class ZipEntrySink final : public OutputSink {
   ZipEntrySink(ZipWriter& zip, OutputSink& archive) : zip_(zip), archive_(archive) {}
   // The bytes written to the entry so far.
   uint64_t size() const { return zip_.entrySize() + pending(); }
-  std::string name() const override { return archive_.name(); }
 
  private:
   bool emit(std::string_view bytes) override;
