@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tests/support/awkward_database.h"
@@ -39,9 +38,6 @@ std::string breaksOfLinesAsLf(const std::string& utf8) {
   return utf8.find('\n') == std::string::npos ? utf8 : breaksAsLf(utf8);
 }
 
-// A Windows build run under Wine is tried with openpyxl's tests alone.
-bool workbooksWritten() { return std::string_view(FV_TOOL_RUNNER).empty(); }
-
 struct LibreOfficeTest : ::testing::Test {
   void SetUp() override {
     if (!installed("soffice") || !installed("python3")) GTEST_SKIP() << "no soffice or no python3";
@@ -72,7 +68,6 @@ struct LibreOfficeTest : ::testing::Test {
 };
 
 TEST_F(LibreOfficeTest, TheWorkbookComesBackByteForByteButTheBreaksOfACellOfLinesAsLf) {
-  if (!workbooksWritten()) GTEST_SKIP() << "no -f xlsx in the programs run here";
   exportAs("out.xlsx", {"-f", "xlsx"});
   soffice(std::string("--convert-to '") + TO_CSV + "' out.xlsx");
   EXPECT_EQ(runIn(folder, "python3 read.py lo/out.csv"), awkwardReadBack(breaksOfLinesAsLf));
