@@ -59,12 +59,7 @@ std::string setFormat(ExportOptions& options, std::string_view value) {
   } else if (value == "ics") {
     options.format = OutputFormat::Ics;
   } else if (value == "xlsx") {
-#ifdef FV_XLSX
     options.format = OutputFormat::Xlsx;
-#else
-    return "-f xlsx is not in this build: it writes no workbooks (-f csv --excel writes CSV for "
-           "spreadsheets)";
-#endif
   } else {
     return "unknown format " + quoted(value) + " (jsonl, csv, json, vcard, ics or xlsx)";
   }
@@ -384,12 +379,6 @@ class CommandParser {
       fail("--check writes lines of text, or JSON Lines with -f jsonl");
       return;
     }
-    // A workbook on a terminal helps nobody: standard output must be asked for.
-    if (o.format == OutputFormat::Xlsx && !o.outputGiven && !o.listFields) {
-      fail("-f xlsx writes a workbook, not text: name its file with -o FILE (-o - for "
-           "standard output)");
-      return;
-    }
     // A calendar's events and to-dos are its keys.
     if (o.format == OutputFormat::Ics) result_.options.include.keys = true;
     for (const OptionSpec* spec : used_) {
@@ -443,17 +432,6 @@ class CommandParser {
   ParsedCommand result_;
 };
 
-#ifdef FV_XLSX
-#define XLSX_HELP                                                      \
-  "ics\n"                                                              \
-  "                         (an event or to-do for each key of a calendar),\n" \
-  "                         or xlsx (a workbook with a sheet for each\n"  \
-  "                         file, every cell text; it needs -o)\n"
-#else
-#define XLSX_HELP                                                    \
-  "or ics\n"                                                         \
-  "                         (an event or to-do for each key of a calendar)\n"
-#endif
 
 constexpr std::string_view HELP_TEXT =
     "Usage: fvexport [OPTION]... FILE...\n"
@@ -463,7 +441,10 @@ constexpr std::string_view HELP_TEXT =
     "\n"
     "  -f, --format FORMAT    jsonl (one object per line, the default), csv,\n"
     "                         json (one array), vcard (a contact for each\n"
-    "                         record of a name-and-address database), " XLSX_HELP
+    "                         record of a name-and-address database), ics\n"
+    "                         (an event or to-do for each key of a calendar),\n"
+    "                         or xlsx (a workbook with a sheet for each\n"
+    "                         file, every cell text; not on a terminal)\n"
     "  -o, --output FILE      write to FILE instead of standard output ('-');\n"
     "                         a file is replaced only when the export has\n"
     "                         ended, a pipe or device is written into\n"

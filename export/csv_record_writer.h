@@ -1,14 +1,8 @@
-// Data records as CSV rows: the metadata columns first (file, ordinal,
-// offset, id, kind, stamp, stamp_words), then the form's columns in form
-// order, then for field-coded databases a "field N" column for each value
-// a record can hold that no field takes, or one "text" or "hex" column for
-// the others. The header row is fixed by the first file: a later file must
-// give the same columns.
+// Data records as CSV rows, in the columns of table_columns.h. The header
+// row is fixed by the first file: a later file must give the same columns.
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -30,8 +24,6 @@ class CsvRecordWriter final : public RecordWriter {
 
  private:
   std::vector<std::string> headerFor(const ExportedFile& file) const;
-  void writeContents(const ExportedRecord& record);
-  void writeStrays(const BoundRecord& fields);
 
   OutputSink& sink_;
   CsvWriter csv_;

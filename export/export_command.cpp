@@ -1,12 +1,8 @@
 #include "export/export_command.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/platform/find_match.h"
@@ -22,9 +18,7 @@
 #include "export/output_file.h"
 #include "export/output_sink.h"
 #include "export/vcard_writer.h"
-#ifdef FV_XLSX
 #include "export/xlsx_record_writer.h"
-#endif
 
 namespace fv {
 namespace {
@@ -50,8 +44,9 @@ std::unique_ptr<RecordWriter> writerFor(const ExportOptions& o, OutputSink& sink
     case OutputFormat::Ics:
       return std::make_unique<IcalendarWriter>(
           sink, o.encoding, CalendarStyle{o.slotMinutes, o.todosAsEvents, o.summaries, zone}, messages);
-    case OutputFormat::JsonLines:
-    case OutputFormat::Xlsx: break;
+    case OutputFormat::Xlsx:
+      return std::make_unique<XlsxRecordWriter>(sink, o.encoding, messages);
+    case OutputFormat::JsonLines: break;
   }
   return std::make_unique<JsonRecordWriter>(sink, JsonLayout::Lines, o.encoding);
 }
@@ -174,116 +169,6 @@ ExportEnd exportToFile(Platform& sys, const ExportOptions& o, const std::vector<
   return {status, sys.stopRequested()};
 }
 
-#ifdef FV_XLSX
-// A workbook for a pipe, a device or standard output is made whole in a
-// new file of the system's temporary folder first: the library writes a
-// workbook only to a file it can go back in. The file holds a database's
-// records, so it is no easier to read than the database: it takes the
-// permission bits (and owner and group) of the first one.
-struct Scratch {
-  std::string path;
-  std::unique_ptr<File> file;
-};
-
-constexpr int SCRATCH_ATTEMPTS = 16;
-
-std::optional<Scratch> makeScratch(Platform& sys, const std::string& modelPath,
-                                   std::string& error) {
-  std::error_code failure;
-  std::filesystem::path folder = std::filesystem::temp_directory_path(failure);
-  if (failure) {
-    error = "no temporary folder for the workbook: " + failure.message();
-    return std::nullopt;
-  }
-  std::random_device random;
-  int code = 0;
-  for (int attempt = 0; attempt < SCRATCH_ATTEMPTS; ++attempt) {
-    char name[32];
-    std::snprintf(name, sizeof name, "fvexport-%08x.xlsx", static_cast<unsigned>(random()));
-    std::string path = (folder / name).string();
-    if (std::unique_ptr<File> file = sys.createFile(path, modelPath, code))
-      return Scratch{path, std::move(file)};
-  }
-  error = "no temporary file for the workbook can be made in " + folder.string() + ": " +
-          sys.errorText(code);
-  return std::nullopt;
-}
-
-// The finished workbook, read back through the file that made room for it.
-bool copyInto(File& file, OutputSink& sink) {
-  if (file.seek(0, SeekOrigin::Start) != 0) return false;
-  std::vector<uint8_t> block(OutputSink::GATHER_SIZE);
-  for (;;) {
-    int32_t n = file.read(block.data(), static_cast<uint32_t>(block.size()));
-    if (n <= 0 || sink.failed()) return n == 0 || sink.failed();
-    sink.write(std::string_view(reinterpret_cast<const char*>(block.data()), static_cast<size_t>(n)));
-  }
-}
-
-// Exports every file into a workbook at path; whether every file was
-// gone through and the workbook written.
-bool exportWorkbookTo(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
-                      const std::string& path, const std::string& shownName, Messages& messages) {
-  XlsxRecordWriter writer(path, shownName, o.encoding, messages);
-  for (const MatchInfo& match : files) {
-    exportFile(sys, o, match, writer, messages);
-    if (sys.stopRequested() != 0) return false;
-  }
-  writer.finish();
-  return writer.written();
-}
-
-// Into a regular file, or a name that is free, the library writes the
-// workbook straight into the temporary file beside it, which then takes
-// its place; a pipe, a device or standard output gets a copy of it once it
-// is whole.
-ExportEnd exportWorkbook(Platform& sys, const ExportOptions& o, const std::vector<MatchInfo>& files,
-                         Messages& messages) {
-  std::string shown = o.outputPath.empty() ? "standard output" : o.outputPath;
-  std::string error;
-  std::unique_ptr<OutputFile> out;
-  if (!o.outputPath.empty() && !(out = OutputFile::open(sys, o.outputPath, error))) {
-    messages.fail(o.outputPath, error);
-    return {EXIT_FAILED, 0};
-  }
-  if (out && !out->temporaryPath().empty()) {
-    bool whole = exportWorkbookTo(sys, o, files, out->temporaryPath(), shown, messages);
-    int status = strictStatus(o, messages.status());
-    if (whole && status != EXIT_FAILED && !out->commit()) {
-      messages.fail(o.outputPath, "could not be put in place");
-      status = EXIT_FAILED;
-    }
-    return {status, sys.stopRequested()};
-  }
-  std::optional<Scratch> scratch =
-      makeScratch(sys, files.empty() ? std::string() : files.front().path, error);
-  if (!scratch) {
-    messages.fail(shown, error);
-    return {EXIT_FAILED, 0};
-  }
-  bool whole = exportWorkbookTo(sys, o, files, scratch->path, shown, messages);
-  int status = strictStatus(o, messages.status());
-  if (whole && status != EXIT_FAILED) {
-    std::unique_ptr<OutputSink> sink;
-    if (out)
-      sink = std::make_unique<FileSink>(sys, out->file(), o.outputPath);
-    else
-      sink = std::make_unique<StandardOutputSink>(sys);
-    if (!copyInto(*scratch->file, *sink))
-      messages.fail(scratch->path, "the finished workbook cannot be read back: " +
-                                       sys.errorText(scratch->file->lastError()));
-    status = strictStatus(o, settleOutput(*sink, messages));
-    if (out && !out->commit()) {
-      messages.fail(o.outputPath, "could not be closed");
-      status = EXIT_FAILED;
-    }
-  }
-  scratch->file->close();
-  sys.removeFile(scratch->path);
-  return {status, sys.stopRequested()};
-}
-#endif
-
 }  // namespace
 
 ExportEnd runExport(Platform& sys, int argc, const char* const* argv) {
@@ -303,9 +188,12 @@ ExportEnd runExport(Platform& sys, int argc, const char* const* argv) {
     return {EXIT_FAILED, 0};
   }
   if (o.check) return checkAll(sys, o, files, messages);
-#ifdef FV_XLSX
-  if (o.format == OutputFormat::Xlsx && !o.listFields) return exportWorkbook(sys, o, files, messages);
-#endif
+  // A workbook on a terminal helps nobody.
+  if (o.format == OutputFormat::Xlsx && !o.listFields && o.outputPath.empty() &&
+      sys.outIsTerminal())
+    return {usageError(sys, "-f xlsx writes a workbook, not text, and standard output is a "
+                            "terminal: name its file with -o FILE"),
+            0};
   if (!o.outputPath.empty()) return exportToFile(sys, o, files, messages);
   StandardOutputSink sink(sys);
   exportAll(sys, o, files, sink, messages);

@@ -30,6 +30,8 @@ class OutputSink : private OutputBuffer::Drain {
   // Puts out what is pending; false when any write failed.
   bool finish();
   bool failed() const { return buffer_.failed() || concludeFailed_; }
+  // The bytes written and not yet put out.
+  size_t pending() const { return buffer_.pending(); }
   // Once failed: whether the reader went away, which ends a run quietly.
   virtual bool readerGone() const { return false; }
   // Where the export goes and why it could not be written, for a message.

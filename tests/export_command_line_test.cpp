@@ -125,18 +125,10 @@ TEST(ExportCommandLine, RefusesWhatItCannotDoWithAMessage) {
       {{"--strict=yes", "A"}, "option '--strict' takes no value"},
       {{"-f", "xml", "A"}, "unknown format 'xml' (jsonl, csv, json, vcard, ics or xlsx)"},
       {{"-f", "CSV", "A"}, "unknown format 'CSV' (jsonl, csv, json, vcard, ics or xlsx)"},
-#ifdef FV_XLSX
-      {{"-f", "xlsx", "A"},
-       "-f xlsx writes a workbook, not text: name its file with -o FILE (-o - for standard "
-       "output)"},
+      {{"-f", "xlsx", "A"}, ""},
       {{"-f", "xlsx", "-o", "-", "A"}, ""},
       {{"-f", "xlsx", "--list-fields", "A"}, ""},
       {{"-f", "xlsx", "--bom", "-o", "x.xlsx", "A"}, "--bom works with CSV output only"},
-#else
-      {{"-f", "xlsx", "-o", "x.xlsx", "A"},
-       "-f xlsx is not in this build: it writes no workbooks (-f csv --excel writes CSV for "
-       "spreadsheets)"},
-#endif
       {{"-e", "utf8", "A"}, "unknown encoding 'utf8' (cp437, cp850, latin1 or bytes)"},
       {{"-o", "", "A"}, "--output needs a file name"},
       {{"--output=", "A"}, "--output needs a file name"},

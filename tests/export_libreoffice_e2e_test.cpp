@@ -7,7 +7,6 @@
 
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "tests/support/awkward_database.h"
@@ -37,17 +36,6 @@ std::string breaksAsLf(const std::string& utf8) {
 // are all alike; a CR in any other cell is kept.
 std::string breaksOfLinesAsLf(const std::string& utf8) {
   return utf8.find('\n') == std::string::npos ? utf8 : breaksAsLf(utf8);
-}
-
-// Whether the programs run here write -f xlsx: a build without
-// libxlsxwriter does not, and a Windows build run under Wine is tried
-// with openpyxl's tests alone.
-bool workbooksWritten() {
-#ifdef FV_XLSX
-  return std::string_view(FV_TOOL_RUNNER).empty();
-#else
-  return false;
-#endif
 }
 
 struct LibreOfficeTest : ::testing::Test {
@@ -80,7 +68,6 @@ struct LibreOfficeTest : ::testing::Test {
 };
 
 TEST_F(LibreOfficeTest, TheWorkbookComesBackByteForByteButTheBreaksOfACellOfLinesAsLf) {
-  if (!workbooksWritten()) GTEST_SKIP() << "no -f xlsx in the programs run here";
   exportAs("out.xlsx", {"-f", "xlsx"});
   soffice(std::string("--convert-to '") + TO_CSV + "' out.xlsx");
   EXPECT_EQ(runIn(folder, "python3 read.py lo/out.csv"), awkwardReadBack(breaksOfLinesAsLf));

@@ -5,6 +5,7 @@
 // standard output the export ends where the stop came, never as a whole.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ constexpr long SAMPLED_STOPS = 40;
 TEST(ExportStop, TheOutputFileIsLeftAsItWasOrWholeAndTheRunEndsByTheSignal) {
   const Bytes file = calendar();
   const std::vector<std::vector<const char*>> formats = {
-      {"-f", "csv"}, {"-f", "jsonl", "-i", "keys"}, {"-f", "ics"}};
+      {"-f", "csv"}, {"-f", "jsonl", "-i", "keys"}, {"-f", "ics"}, {"-f", "xlsx"}};
   for (const auto& format : formats) {
     std::vector<const char*> args = format;
     args.insert(args.end(), {"-o", "OUT"});
@@ -85,6 +86,31 @@ TEST(ExportStop, TheOutputFileIsLeftAsItWasOrWholeAndTheRunEndsByTheSignal) {
       EXPECT_EQ(run.out, "");
     }
   }
+}
+
+// A disk that fills up at any write of the workbook: the file -o names
+// keeps what it held, the temporary file is gone, and the run says why.
+TEST(ExportStop, AFullDiskMidWorkbookLeavesTheOutputAsItWas) {
+  const Bytes file = calendar();
+  const std::vector<const char*> args = {"-f", "xlsx", "-o", "OUT"};
+  StoppedRun whole;
+  exportStoppedAt(whole, file, args, 0);
+  ASSERT_EQ(whole.end.status, 0) << whole.err;
+  const long operations = whole.sys.operationCount();
+  int failed = 0;
+  for (long operation = 1; operation <= operations; operation += operations / SAMPLED_STOPS) {
+    StoppedRun run;
+    run.sys.failWritesOfFrom(".OUT.part", operation);
+    run.sys.setFailureCode(ENOSPC);
+    exportStoppedAt(run, file, args, 0);
+    if (run.end.status == 0) continue;  // no write of the workbook came at or after it
+    ++failed;
+    EXPECT_EQ(run.end.status, 2) << "at " << operation;
+    EXPECT_EQ(textOf(run.sys.file("OUT")), "old") << "at " << operation;
+    EXPECT_EQ(run.sys.snapshot().size(), 2u) << "at " << operation;
+    EXPECT_NE(run.err.find("fvexport: OUT: cannot be written: "), std::string::npos) << run.err;
+  }
+  EXPECT_GT(failed, SAMPLED_STOPS / 4);
 }
 
 TEST(ExportStop, OnStandardOutputTheCalendarIsNeverEnded) {

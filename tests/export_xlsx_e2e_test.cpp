@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,10 +23,11 @@
 #include "tests/support/fixture_writer.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
-#ifdef FV_XLSX
+#include "export/export_command.h"
 #include "export/messages.h"
 #include "export/xlsx_record_writer.h"
-#endif
+#include "tests/support/fake_platform.h"
+#include "tests/support/export_string_sink.h"
 
 namespace fv::test {
 namespace {
@@ -55,13 +57,8 @@ for row in csv.reader(open(sys.argv[1], newline="", encoding="utf-8")):
     print("s True", " ".join(v.encode().hex() or "-" for v in row))
 )";
 
-bool openpyxlAtHand() {
-#ifndef FV_XLSX
-  return false;
-#else
-  return std::string_view(FV_TOOL_RUNNER).empty() && pythonHas("openpyxl");
-#endif
-}
+// The Windows build's workbooks, run under Wine, are read here too.
+bool openpyxlAtHand() { return pythonHas("openpyxl"); }
 
 constexpr MenuItem HELP[] = {{"", "help"}};
 constexpr FieldDesc FIELDS[] = {
@@ -130,7 +127,7 @@ std::vector<std::string> wordsOf(const std::string& line) {
 
 struct XlsxTest : ::testing::Test {
   void SetUp() override {
-    if (!openpyxlAtHand()) GTEST_SKIP() << "no -f xlsx in this build, or no openpyxl";
+    if (!openpyxlAtHand()) GTEST_SKIP() << "no openpyxl";
     folder.write("read_workbook.py", Bytes(READ_WORKBOOK, READ_WORKBOOK + strlen(READ_WORKBOOK)));
     folder.write("read_csv.py", Bytes(READ_CSV, READ_CSV + strlen(READ_CSV)));
   }
@@ -231,18 +228,18 @@ TEST_F(XlsxTest, ASheetForEachFileNamedFromItsDatabase) {
   EXPECT_EQ(sheets, expected);
 }
 
-#ifdef FV_XLSX
-// Text records written straight into a workbook of sheets of sheetRows
-// rows; what the writer says is in said.
+// Text records written straight into a workbook of sheets within the
+// limits; what the writer says is in said.
 struct DirectWorkbook {
-  DirectWorkbook(const fs::path& path, uint32_t sheetRows, const std::vector<std::string>& texts) {
+  DirectWorkbook(const fs::path& path, SheetLimits limits, const std::vector<std::string>& texts) {
     Messages messages([&](std::string_view line) { said += line; });
     ExportedFile file;
     file.name = "N.FVD";
     file.databaseName = "Notes";
     file.layout = BodyLayout::Text;
     file.own = ownBit(OwnOrdinal) | ownBit(OwnText);
-    XlsxRecordWriter writer(path.string(), "out.xlsx", CodePage::Cp437, messages, sheetRows);
+    StringSink sink;
+    XlsxRecordWriter writer(sink, CodePage::Cp437, messages, limits);
     std::string reason;
     EXPECT_TRUE(writer.beginFile(file, reason));
     for (uint32_t i = 0; i < texts.size(); ++i) {
@@ -254,10 +251,10 @@ struct DirectWorkbook {
       EXPECT_TRUE(writer.record(record));
     }
     writer.finish();
-    written = writer.written();
+    EXPECT_TRUE(sink.finish());
+    std::ofstream(path, std::ios::binary) << sink.text();
   }
   std::string said;
-  bool written = false;
 };
 
 std::string row(const std::string& ordinal, const std::string& text) {
@@ -266,8 +263,7 @@ std::string row(const std::string& ordinal, const std::string& text) {
 
 // Sheets of three rows: the header and two records.
 TEST_F(XlsxTest, RowsPastASheetsLastGoOnInTheNextSheet) {
-  DirectWorkbook book(folder.path() / "split.xlsx", 3, {"one", "two", "three", "four", "five"});
-  EXPECT_TRUE(book.written);
+  DirectWorkbook book(folder.path() / "split.xlsx", {.rows = 3}, {"one", "two", "three", "four", "five"});
   EXPECT_EQ(book.said,
             "fvexport: N.FVD: sheet 'Notes' is full at 2 records; the rest go on in 'Notes 2'\n"
             "fvexport: N.FVD: sheet 'Notes 2' is full at 2 records; the rest go on in 'Notes 3'\n");
@@ -279,13 +275,39 @@ TEST_F(XlsxTest, RowsPastASheetsLastGoOnInTheNextSheet) {
                 row("5", "five"));
 }
 
+// A sheet whose XML has reached the limit goes on in the next, as one of
+// full rows does; each sheet's XML passes it by less than a row. Here the
+// head and header take some 500 bytes and each row some 1050: a sheet
+// takes three.
+TEST_F(XlsxTest, ASheetWhoseXmlReachesTheLimitGoesOnInTheNext) {
+  std::vector<std::string> texts;
+  for (char c = 'a'; c <= 'j'; ++c) texts.push_back(std::string(1000, c));
+  DirectWorkbook book(folder.path() / "bytes.xlsx", {.bytes = 3000}, texts);
+  std::string header = row("ordinal", "text");
+  std::string expected;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i % 3 == 0)
+      expected += "sheet " + hexOf(i == 0 ? "Notes" : "Notes " + std::to_string(i / 3 + 1)) +
+                  " A2\n" + header;
+    expected += row(std::to_string(i + 1), texts[i]);
+  }
+  EXPECT_EQ(workbook("bytes.xlsx"), expected);
+  EXPECT_EQ(book.said.find("fvexport: N.FVD: sheet 'Notes' is full at 3 records; the rest go on "
+                           "in 'Notes 2'\n"),
+            0u)
+      << book.said;
+  std::string sizes = runIn(folder, std::string(DEBIAN_PYTHON) +
+                                        " -c 'import zipfile\nfor i in zipfile.ZipFile(\"bytes.xlsx\")"
+                                        ".infolist():\n if \"worksheets\" in i.filename: "
+                                        "print(i.file_size < 3000 + 1100)'");
+  EXPECT_EQ(sizes, "True\nTrue\nTrue\nTrue\n");
+}
+
 // A cell holds 32,767 characters; an escape is never cut in two.
 TEST_F(XlsxTest, ATextLongerThanACellHoldsIsCutAndSaid) {
   // The CR's escape would end past the last character.
   std::string escapes = std::string(32762, 'a') + "\r";
-  DirectWorkbook book(folder.path() / "long.xlsx", SHEET_ROWS,
-                      {std::string(40000, 'b'), escapes});
-  EXPECT_TRUE(book.written);
+  DirectWorkbook book(folder.path() / "long.xlsx", {}, {std::string(40000, 'b'), escapes});
   EXPECT_EQ(book.said,
             "fvexport: N.FVD: offset 100: a cell of text is cut to 32767 characters, the most a "
             "sheet's cell holds\n"
@@ -295,9 +317,9 @@ TEST_F(XlsxTest, ATextLongerThanACellHoldsIsCutAndSaid) {
                                        row("1", std::string(32767, 'b')) +
                                        row("2", std::string(32762, 'a')));
 }
-#endif
 
 TEST_F(XlsxTest, OutputGoesIntoAFileAPipeOrStandardOutputAndFailuresAreSaid) {
+  if (!std::string_view(FV_TOOL_RUNNER).empty()) GTEST_SKIP() << "POSIX files only";
   folder.write("NOTES.FVD", FixtureWriter(FreeForm, "NOTES")
                                 .record({Base, textBytes("a note"), 1, packDate(1994, 5, 1), 0})
                                 .bytes());
@@ -308,23 +330,17 @@ TEST_F(XlsxTest, OutputGoesIntoAFileAPipeOrStandardOutputAndFailuresAreSaid) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   std::string expected = workbook("kept.xlsx");
   EXPECT_NE(expected.find(hexOf("a note")), std::string::npos);
-  // The copy for a pipe is made in TMPDIR, and gone at the end.
-  EXPECT_EQ(runIn(folder, "mkdir tmp; export TMPDIR=$PWD/tmp; mkfifo pipe; cat pipe >from-pipe.xlsx & '" +
-                              std::string(FVEXPORT_PATH) +
-                              "' -q -f xlsx NOTES.FVD -o pipe; wait; '" +
-                              std::string(FVEXPORT_PATH) +
-                              "' -q -f xlsx NOTES.FVD -o - | cat >from-stdout.xlsx; ls -A tmp | wc -l"),
+  // A pipe and standard output take the workbook as it is made: nothing
+  // goes to a temporary file first.
+  const std::string tool = "'" + std::string(FVEXPORT_PATH) + "' -q -f xlsx NOTES.FVD";
+  EXPECT_EQ(runIn(folder, "mkdir tmp; export TMPDIR=$PWD/tmp; mkfifo pipe; cat pipe >from-pipe.xlsx & " +
+                              tool + " -o pipe; wait; " + tool + " -o - | cat >from-dash.xlsx; " +
+                              tool + " | cat >from-stdout.xlsx; ls -A tmp | wc -l"),
             "0\n");
   EXPECT_EQ(fs::symlink_status(folder.path() / "pipe").type(), fs::file_type::fifo);
   EXPECT_EQ(workbook("from-pipe.xlsx"), expected);
+  EXPECT_EQ(workbook("from-dash.xlsx"), expected);
   EXPECT_EQ(workbook("from-stdout.xlsx"), expected);
-
-  ToolRun terminal = run({"-q", "-f", "xlsx", "NOTES.FVD"});
-  EXPECT_EQ(terminal.status, 2);
-  EXPECT_EQ(terminal.out, "");
-  EXPECT_TRUE(terminal.err.starts_with("fvexport: -f xlsx writes a workbook, not text: name its "
-                                       "file with -o FILE (-o - for standard output)\n"))
-      << terminal.err;
   ToolRun nowhere = run({"-q", "-f", "xlsx", "-o", "missing/x.xlsx", "NOTES.FVD"});
   EXPECT_EQ(nowhere.status, 2);
   EXPECT_EQ(nowhere.err,
@@ -336,6 +352,25 @@ TEST_F(XlsxTest, OutputGoesIntoAFileAPipeOrStandardOutputAndFailuresAreSaid) {
     EXPECT_EQ(full.err, "fvexport: /dev/full: cannot be written: No space left on device\n");
   }
   EXPECT_EQ(runIn(folder, "(ls -A | grep -c part || true)"), "0\n");
+}
+
+// A terminal shows text only: a workbook is not written to one.
+TEST(XlsxOutput, StandardOutputOnATerminalIsRefused) {
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"fvexport", "-f", "xlsx", "N.FVD"},
+        std::vector<const char*>{"fvexport", "-f", "xlsx", "-o", "-", "N.FVD"}}) {
+    FakePlatform sys;
+    sys.addFile("N.FVD", FixtureWriter(FreeForm, "N")
+                             .record({Base, textBytes("a note"), 1, packDate(1994, 5, 1), 0})
+                             .bytes());
+    sys.setOutTerminal(true);
+    ExportEnd end = runExport(sys, static_cast<int>(args.size()), args.data());
+    EXPECT_EQ(end.status, 2);
+    EXPECT_EQ(sys.out(), "");
+    EXPECT_EQ(sys.err(),
+              "fvexport: -f xlsx writes a workbook, not text, and standard output is a terminal: "
+              "name its file with -o FILE\nTry 'fvexport --help' for more information.\n");
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// A cell's text as the workbook holds it, and the names of its sheets.
+// A cell's text as the workbook holds it, its place in the sheet's XML,
+// and the names of its sheets.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "export/sheet_names.h"
+#include "export/sheet_xml.h"
 #include "export/xlsx_text.h"
+#include "tests/support/export_string_sink.h"
 
 namespace fv {
 namespace {
@@ -95,6 +98,52 @@ TEST(SheetNames, ASheetThatGoesOnTakesTheNextNumber) {
   for (int n = 2; n <= 12; ++n)
     EXPECT_EQ(names.take(full), std::string(31 - std::to_string(n).size() - 1, 'x') + " " +
                                     std::to_string(n));
+}
+
+// A data row's cells: one behind left-out cells says where it stands, in
+// the letters of its column; the others go without.
+TEST(SheetXml, ACellBehindEmptyOnesSaysItsPlaceAndTextIsWrittenAsXml) {
+  struct Case {
+    uint32_t column;
+    std::string place;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, "B2"}, {25, "Z2"}, {26, "AA2"}, {51, "AZ2"}, {52, "BA2"}, {701, "ZZ2"},
+           {702, "AAA2"}, {16383, "XFD2"}}) {
+    fv::test::StringSink sink;
+    SheetXml sheet(sink);
+    sheet.begin({}, true);
+    sheet.beginRow();
+    for (uint32_t i = 0; i < c.column; ++i) sheet.cell(std::string_view());
+    sheet.cell("x");
+    sheet.cell("y");
+    sheet.endRow();
+    sink.finish();
+    EXPECT_NE(sink.text().find("<row><c r=\"" + c.place +
+                               "\" t=\"inlineStr\"><is><t>x</t></is></c><c t=\"inlineStr\"><is><t>y</t></is></c></row>"),
+              std::string::npos)
+        << c.place;
+  }
+  const std::vector<std::pair<std::string, std::string>> cells = {
+      {"a<b>&c", "<t>a&lt;b&gt;&amp;c</t>"},
+      {" lead", "<t xml:space=\"preserve\"> lead</t>"},
+      {"trail\t", "<t xml:space=\"preserve\">trail\t</t>"},
+      {"in side", "<t>in side</t>"},
+      {"cr\r", "<t>cr_x000D_</t>"},
+      {"_x0041_", "<t>_x005F_x0041_</t>"},
+  };
+  for (const auto& [text, written] : cells) {
+    fv::test::StringSink sink;
+    SheetXml sheet(sink);
+    sheet.begin({}, true);
+    sheet.beginRow();
+    sheet.cell(text);
+    sheet.endRow();
+    sink.finish();
+    EXPECT_NE(sink.text().find("<row><c t=\"inlineStr\"><is>" + written + "</is></c></row>"),
+              std::string::npos)
+        << sink.text();
+  }
 }
 
 }  // namespace

@@ -39,4 +39,9 @@ inline void putU32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
   putU16(bytes, offset + 2, static_cast<uint16_t>(value >> 16));
 }
 
+inline void putU64(std::span<uint8_t> bytes, size_t offset, uint64_t value) {
+  putU32(bytes, offset, static_cast<uint32_t>(value & 0xFFFFFFFF));
+  putU32(bytes, offset + 4, static_cast<uint32_t>(value >> 32));
+}
+
 }  // namespace fv

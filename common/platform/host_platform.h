@@ -32,6 +32,7 @@ class HostPlatform : public Platform {
   char* reserveOut(size_t n) final { return out_.reserve(n); }
   void commitOut(const char* end) final { out_.commit(end); }
   void flushOut() final { out_.flush(); }
+  bool outIsTerminal() final { return out_.toTerminal(); }
   OutputFailure outFailure() final {
     return out_.broken() ? failureOfOutput() : OutputFailure::None;
   }

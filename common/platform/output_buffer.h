@@ -68,6 +68,8 @@ class OutputBuffer {
   void flush();
 
   bool failed() const { return failed_; }
+  // The bytes gathered and not yet handed on.
+  size_t pending() const { return used_; }
 
   // Copies a run of a few bytes without a call: two fixed-size copies that
   // overlap cover any length up to twice their size. Longer runs go to

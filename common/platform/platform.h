@@ -233,6 +233,8 @@ class Platform {
   }
   virtual void flushOut() = 0;
   virtual OutputFailure outFailure() = 0;
+  // Whether standard output is a terminal, which shows text only.
+  virtual bool outIsTerminal() = 0;
   // Standard error, written at once.
   virtual void writeErr(std::string_view text) = 0;
 

@@ -33,6 +33,7 @@ class StandardOutput final : private OutputBuffer::Drain {
   }
   void flush() { buffer_.flush(); }
   bool broken() const { return buffer_.failed(); }
+  bool toTerminal() const { return toTerminal_; }
 
  private:
   bool take(std::string_view bytes) override { return rawWrite_(bytes.data(), bytes.size()); }

@@ -126,6 +126,7 @@ class FakePlatform final : public Platform {
   // Standard output fails from here on, as the reason says: what is
   // written is dropped.
   void failOut(OutputFailure why) { outFailure_ = why; }
+  void setOutTerminal(bool terminal) { outIsTerminal_ = terminal; }
   // Standard output is read but not kept, for a caller that looks at none
   // of it: a fuzz target, whose inputs can each list thousands of lines.
   void discardOut() { discardOut_ = true; }
@@ -163,6 +164,7 @@ class FakePlatform final : public Platform {
   void writeOut(std::string_view text) override;
   void flushOut() override { ++flushes_; }
   OutputFailure outFailure() override { return outFailure_; }
+  bool outIsTerminal() override { return outIsTerminal_; }
   void writeErr(std::string_view text) override { err_.append(text); }
   int stopRequested() override { return stop_; }
   void endBySignal(int signal) override { endedBy_ = signal; }
@@ -207,6 +209,7 @@ class FakePlatform final : public Platform {
   std::string out_;
   std::string err_;
   OutputFailure outFailure_ = OutputFailure::None;
+  bool outIsTerminal_ = false;
   bool discardOut_ = false;
   long flushes_ = 0;
 };

@@ -55,6 +55,7 @@ class ForwardingPlatform : public Platform {
   void writeOut(std::string_view text) override { inner_.writeOut(text); }
   void flushOut() override { inner_.flushOut(); }
   OutputFailure outFailure() override { return inner_.outFailure(); }
+  bool outIsTerminal() override { return inner_.outIsTerminal(); }
   void writeErr(std::string_view text) override { inner_.writeErr(text); }
   int stopRequested() override { return inner_.stopRequested(); }
   void endBySignal(int signal) override { inner_.endBySignal(signal); }
