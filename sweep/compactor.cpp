@@ -54,17 +54,19 @@ void Compactor::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoi
 void Compactor::keepRecord() {
   if (!enabled_ || !moving_) return;
   // The record's extent as the cursor has it; a body that the end of the
-  // file cuts short reaches past it.
+  // file cuts short reaches past it, and is no plausible record either.
   uint32_t recordPosition = cursor_.position();
-  bool implausible = !plausibleInWalk(cursor_.header(), recordPosition, cursor_.length());
-  bool cutShort = cursor_.nextPosition() > cursor_.length();
-  if ((implausible || cutShort) && damagedBehind(std::min(cursor_.nextPosition(), cursor_.length())))
+  if (!plausibleInWalk(cursor_.header(), recordPosition, cursor_.length()) &&
+      damagedBehind(std::min(cursor_.nextPosition(), cursor_.length())))
     return;
   auto size = static_cast<uint32_t>(cursor_.nextPosition() - recordPosition);
   uint32_t capacity = batch_ != nullptr ? BATCH_SIZE : 0;
-  if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();
-  if (!moving_) return;
-  if (runStart_ == runEnd_) runStart_ = recordPosition;
+  if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) {
+    // A run that moved leaves nothing behind it.
+    moveRun();
+    if (!moving_) return;
+    runStart_ = recordPosition;
+  }
   previousRecord_ = lastRecord_;
   lastRecord_ = recordPosition;
   runEnd_ = recordPosition + size;
