@@ -146,6 +146,8 @@ ChainSearch findRecordChain(File& file, int64_t fileLength, int64_t from, int64_
     if (!readAt(file, start, piece.data(), n)) return ChainSearch::ReadFailed;
     size_t last = n - RECORD_HEADER_SIZE;
     for (size_t at = 0; at <= last && start + static_cast<int64_t>(at) < to; ++at) {
+      // Few offsets hold a kind the format knows: that is looked at first.
+      if (!knownKind(getI16(piece, at + RH_KIND))) continue;
       int64_t position = start + static_cast<int64_t>(at);
       RecordHeader header = headerIn(std::span<const uint8_t>(piece).first(n), at);
       // A header alone, with no body, is too easily made of zeros and small
