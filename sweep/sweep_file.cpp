@@ -60,10 +60,9 @@ void listRecord(SweepContext& ctx, RecordCursor& cursor) {
 }
 
 // Lists (when asked to) and compacts the record at the cursor. A quiet run
-// prints nothing for a record whose body the read-ahead block holds: its
-// handler would only read a key that is not there, to say that it could
-// not. Most records of a compaction are such, and the call is skipped for
-// them.
+// prints nothing, and its handlers read only a key that the read-ahead
+// block does not hold, to say when that read fails: for a record whose
+// body the block holds, most records of a compaction, the call is skipped.
 void sweepRecord(SweepContext& ctx, RecordCursor& cursor, Compactor& compactor) {
   if (!ctx.flags.quiet || !cursor.bodyInMemory()) listRecord(ctx, cursor);
   if (staysInFile(cursor.header().kind))
