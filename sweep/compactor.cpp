@@ -266,7 +266,11 @@ bool Compactor::writePart(const BatchPart& part) {
 void Compactor::sendToDisk(uint32_t from, uint32_t length) {
   if (unsentLength_ == 0) unsentFrom_ = from;
   unsentLength_ = from + length - unsentFrom_;
-  if (unsentLength_ < WRITE_BACK_RUN) return;
+  if (unsentLength_ >= WRITE_BACK_RUN) sendUnsent();
+}
+
+void Compactor::sendUnsent() {
+  if (unsentLength_ == 0) return;
   file_.startWriteBack(unsentFrom_, unsentLength_);
   unsentLength_ = 0;
 }
@@ -315,8 +319,12 @@ bool Compactor::moveInPieces(uint32_t length) {
   return true;
 }
 
-// The guard's journal uses the file too.
+// The guard's journal uses the file too. A write past the guard's limit
+// takes a checkpoint, whose first step syncs the file: what was written
+// since the last start of write-back goes on its way to the disk now,
+// while the checkpoint's saved bytes are copied, not when that sync asks.
 bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
+  if (to > guard_.limit()) sendUnsent();
   cursor_.fileMoved();
   if (heard(guard_.allow(at(readPosition), to))) return true;
   stopPosition_ = readPosition;
