@@ -54,17 +54,19 @@ void Compactor::resume(std::unique_ptr<File> journal, const Checkpoint& checkpoi
 void Compactor::keepRecord() {
   if (!enabled_ || !moving_) return;
   // The record's extent as the cursor has it; a body that the end of the
-  // file cuts short reaches past it.
+  // file cuts short reaches past it, and is no plausible record either.
   uint32_t recordPosition = cursor_.position();
-  bool implausible = !plausibleInWalk(cursor_.header(), recordPosition, cursor_.length());
-  bool cutShort = cursor_.nextPosition() > cursor_.length();
-  if ((implausible || cutShort) && damagedBehind(std::min(cursor_.nextPosition(), cursor_.length())))
+  if (!plausibleInWalk(cursor_.header(), recordPosition, cursor_.length()) &&
+      damagedBehind(std::min(cursor_.nextPosition(), cursor_.length())))
     return;
   auto size = static_cast<uint32_t>(cursor_.nextPosition() - recordPosition);
   uint32_t capacity = batch_ != nullptr ? BATCH_SIZE : 0;
-  if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) moveRun();
-  if (!moving_) return;
-  if (runStart_ == runEnd_) runStart_ = recordPosition;
+  if (recordPosition != runEnd_ || runEnd_ - runStart_ + size > capacity) {
+    // A run that moved leaves nothing behind it.
+    moveRun();
+    if (!moving_) return;
+    runStart_ = recordPosition;
+  }
   previousRecord_ = lastRecord_;
   lastRecord_ = recordPosition;
   runEnd_ = recordPosition + size;
@@ -264,7 +266,11 @@ bool Compactor::writePart(const BatchPart& part) {
 void Compactor::sendToDisk(uint32_t from, uint32_t length) {
   if (unsentLength_ == 0) unsentFrom_ = from;
   unsentLength_ = from + length - unsentFrom_;
-  if (unsentLength_ < WRITE_BACK_RUN) return;
+  if (unsentLength_ >= WRITE_BACK_RUN) sendUnsent();
+}
+
+void Compactor::sendUnsent() {
+  if (unsentLength_ == 0) return;
   file_.startWriteBack(unsentFrom_, unsentLength_);
   unsentLength_ = 0;
 }
@@ -313,8 +319,12 @@ bool Compactor::moveInPieces(uint32_t length) {
   return true;
 }
 
-// The guard's journal uses the file too.
+// The guard's journal uses the file too. A write past the guard's limit
+// takes a checkpoint, whose first step syncs the file: what was written
+// since the last start of write-back goes on its way to the disk now,
+// while the checkpoint's saved bytes are copied, not when that sync asks.
 bool Compactor::guardWrite(uint32_t readPosition, uint32_t to) {
+  if (to > guard_.limit()) sendUnsent();
   cursor_.fileMoved();
   if (heard(guard_.allow(at(readPosition), to))) return true;
   stopPosition_ = readPosition;

@@ -110,6 +110,7 @@ class Compactor {
   bool writePart(const BatchPart& part);
   void dropFromBatch(uint32_t length);
   void sendToDisk(uint32_t from, uint32_t length);
+  void sendUnsent();
   bool moveInPieces(uint32_t length);
   bool putBackBatch(uint32_t reached);
   void placed(uint32_t length, uint32_t lastSize);

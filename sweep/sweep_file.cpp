@@ -25,16 +25,18 @@ RecordHandler handlerFor(int16_t kind) {
   }
 }
 
+// Without branches: the kinds follow each other in no order a branch
+// predictor could learn, and a miss on every few records costs a walk of a
+// million records more than all its counting.
 void count(RecordCounts& counters, const RecordHeader& header) {
-  switch (header.kind) {
-    case Base: ++counters.base; break;
-    case Key: ++counters.key; break;
-    case Free:
-      ++counters.free;
-      counters.freeSpace += header.length;
-      break;
-    default: ++counters.other; break;
-  }
+  bool base = header.kind == Base;
+  bool key = header.kind == Key;
+  bool free = header.kind == Free;
+  counters.base += base;
+  counters.key += key;
+  counters.free += free;
+  counters.other += !base && !key && !free;
+  counters.freeSpace += free ? header.length : 0;
 }
 
 void printFileLines(SweepContext& ctx, const MatchInfo& match) {
@@ -44,9 +46,9 @@ void printFileLines(SweepContext& ctx, const MatchInfo& match) {
   print(ctx.sys, "%s\n", databaseTypeText(ctx.fileHeader.dbType()));
 }
 
-// Lists, counts and (when compacting) copies the record at the cursor. A
-// key held in the read-ahead block is handed on in place, without a copy.
-void sweepRecord(SweepContext& ctx, RecordCursor& cursor, Compactor& compactor) {
+// Lists the record at the cursor. A key held in the read-ahead block is
+// handed on in place, without a copy.
+void listRecord(SweepContext& ctx, RecordCursor& cursor) {
   const RecordHeader& header = cursor.header();
   size_t bufferSize = static_cast<size_t>(header.length) + 1;
   uint8_t* buffer = nullptr;
@@ -54,11 +56,19 @@ void sweepRecord(SweepContext& ctx, RecordCursor& cursor, Compactor& compactor) 
   if (handlerReadsBody(header.kind, ctx.flags) && !keyInPlace)
     buffer = static_cast<uint8_t*>(ctx.sys.allocate(bufferSize));
   handlerFor(header.kind)(ctx, cursor, buffer);
-  if (staysInFile(header.kind))
+  if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
+}
+
+// Lists (when asked to) and compacts the record at the cursor. A quiet run
+// prints nothing, and its handlers read only a key that the read-ahead
+// block does not hold, to say when that read fails: for a record whose
+// body the block holds, most records of a compaction, the call is skipped.
+void sweepRecord(SweepContext& ctx, RecordCursor& cursor, Compactor& compactor) {
+  if (!ctx.flags.quiet || !cursor.bodyInMemory()) listRecord(ctx, cursor);
+  if (staysInFile(cursor.header().kind))
     compactor.keepRecord();
   else
     compactor.dropRecord();
-  if (buffer != nullptr) ctx.sys.release(buffer, bufferSize);
 }
 
 // The walk ended because the user asked to stop.

@@ -52,20 +52,27 @@ bool WriteGuard::start() {
   return true;
 }
 
-// The bytes in front of the write position are read back for the
-// checkpoint's checksum after the sync that makes them durable. Nothing
-// from the read position on has been written yet: the bytes saved are the
-// records as they were.
+// Nothing from the read position on has been written yet: the bytes saved
+// are the records as they were. They go into the slot of the checkpoint
+// before the last, and on their way to the disk, while the database's
+// writes are synced: the slot holds no whole checkpoint until its head is
+// written, which waits for that sync, so that what the new checkpoint says
+// stands in front of the write position is on the disk first. The journal's
+// sync then has little more than the head to put out.
 bool WriteGuard::checkpoint(const MovePoint& at) {
   uint32_t left = at.readPosition < databaseLength_ ? databaseLength_ - at.readPosition : 0;
   uint32_t saved = std::min(left, JOURNAL_SAVED_MAX);
-  if (sequence_ > 0 && !database_.sync())
-    return failed(GuardFault::SyncingTheFile, database_.lastError());
   Checkpoint c{sequence_ + 1, databaseLength_, at.writePosition, at.readPosition, saved,
                at.placedStart, 0};
   if (!checksumPlacedBytes(database_, c, c.placedChecksum))
     return failed(GuardFault::ReadingTheFile, database_.lastError());
-  if (!writeCheckpoint(*journal_, database_, c) || !journal_->sync())
+  uint32_t checksum = 0;
+  if (!writeSavedBytes(*journal_, database_, c, checksum))
+    return failed(GuardFault::WritingTheJournal, journal_->lastError());
+  journal_->startWriteBack(savedBytesOffset(c), c.savedLength);
+  if (sequence_ > 0 && !database_.sync())
+    return failed(GuardFault::SyncingTheFile, database_.lastError());
+  if (!writeHead(*journal_, c, checksum) || !journal_->sync())
     return failed(GuardFault::WritingTheJournal, journal_->lastError());
   sequence_ = c.sequence;
   limit_ = at.readPosition + saved;

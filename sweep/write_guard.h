@@ -32,10 +32,12 @@
 //   (R at the end), so nothing behind W is needed, and it fits the file cut
 //   at W.
 //
-// Order of durability: the database is synced before a new checkpoint
-// takes the place of the last, so that what the new one trusts in front of
-// W is on the disk; the journal is synced before the write it allows; the
-// folder is synced after the journal is made and after it is removed.
+// Order of durability: the database is synced before a new checkpoint's
+// head is written (its saved bytes may go into the older slot meanwhile,
+// since that slot holds no whole checkpoint until the head is there), so
+// that what the new one trusts in front of W is on the disk; the journal is
+// synced before the write it allows; the folder is synced after the journal
+// is made and after it is removed.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "tests/support/compaction_layouts.h"
 #include "tests/support/crash_simulator.h"
 #include "tests/support/fake_run.h"
+#include "tests/support/open_file.h"
 #include "tests/support/sweep_again.h"
 
 namespace fv::test {
@@ -135,6 +137,45 @@ TEST(CompactionCrash, EachEpochEndsAtTheFirstRecordItsBoundDoesNotCover) {
     }
   }
   EXPECT_GE(epochs, 3);
+}
+
+// The newest whole checkpoint of the journal a crash left, if any.
+bool newestCheckpoint(const CrashState& state, Checkpoint& checkpoint) {
+  auto journal = state.files.find(journalPathFor(DB));
+  if (journal == state.files.end()) return false;
+  FakePlatform sys;
+  sys.addFile("JOURNAL", journal->second);
+  std::unique_ptr<File> file = openFile(sys, "JOURNAL", OpenMode::ReadOnly);
+  return file && readNewestCheckpoint(*file, checkpoint) == JournalContents::Checkpoint;
+}
+
+// A run that finishes a compaction first puts the checkpoint's saved bytes
+// back, and the file buffers hold most of them back. When they reach past
+// the block read ahead, the first read there that the block does not hold
+// (the last run, which runs past the block's end) goes to the file beneath
+// and puts them out first. A crash at any write of the run that finishes
+// the compaction, that one among them, leaves the bytes of a compaction
+// that nothing stopped.
+TEST(CompactionCrash, ACrashAfterSavedBytesWerePutBackAcrossTheBlockEndLosesNothing) {
+  const std::vector<Layout> layouts = compactionLayouts();
+  auto layout = std::find_if(layouts.begin(), layouts.end(), [](const Layout& l) {
+    return std::string(l.name) == "LastRunAcrossTheBlockEnd";
+  });
+  ASSERT_NE(layout, layouts.end());
+  const Files before{{DB, layout->file}};
+  FakeRun clean = compactLogged(before, throughBuffers());
+  constexpr uint32_t BLOCK = BufferedFile::BLOCK_SIZE;
+  std::vector<CrashState> acrossTheBlockEnd;
+  for (const CrashState& state : crashStates(before, clean.changes, 2030)) {
+    Checkpoint c;
+    if (newestCheckpoint(state, c) && c.readPosition < BLOCK && c.readPosition + c.savedLength > BLOCK)
+      acrossTheBlockEnd.push_back(state);
+  }
+  ASSERT_GE(acrossTheBlockEnd.size(), 2u);
+  for (auto state = acrossTheBlockEnd.end() - 2; state != acrossTheBlockEnd.end(); ++state) {
+    SCOPED_TRACE(state->what);
+    expectEveryCrashRecovers(state->files, clean.file(), throughBuffers(), 2031);
+  }
 }
 
 // The journal is what makes the states above recoverable: without syncs

@@ -28,16 +28,24 @@ TEST(Crc32, GivesTheCheckValue) {
   EXPECT_EQ(crc32({}), 0u);
 }
 
-// Every length around the steps of sixteen bytes, and every split of the
-// bytes into two pieces, the second continuing from the first.
+// Every length around the steps of sixteen and of sixty-four bytes, and
+// every split of the bytes into two pieces, the second continuing from the
+// first.
 TEST(Crc32, AgreesWithTheBitwiseChecksumInOneOrTwoPieces) {
-  std::vector<uint8_t> bytes(100);
+  std::vector<uint8_t> bytes(300);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
   std::span<const uint8_t> all(bytes);
   for (size_t n = 0; n <= all.size(); ++n)
     EXPECT_EQ(crc32(all.first(n)), bitwiseCrc32(all.first(n))) << n;
   for (size_t split = 0; split <= all.size(); ++split)
     EXPECT_EQ(crc32(all.subspan(split), crc32(all.first(split))), bitwiseCrc32(all)) << split;
+}
+
+// As many bytes as a checkpoint saves.
+TEST(Crc32, AgreesWithTheBitwiseChecksumOverSavedBytes) {
+  std::vector<uint8_t> bytes(256 * 1024 + 7);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>((i * i) >> 3);
+  EXPECT_EQ(crc32(bytes), bitwiseCrc32(bytes));
 }
 
 }  // namespace

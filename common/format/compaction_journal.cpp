@@ -156,22 +156,28 @@ bool checksumPlacedBytes(File& database, const Checkpoint& c, uint32_t& checksum
   return read;
 }
 
-// The saved bytes go first and the head behind them; the checksum tells
-// a slot that a crash tore, whatever part of it reached the disk.
-bool writeCheckpoint(File& journal, File& database, const Checkpoint& c) {
-  uint32_t offset = slotOffset(c.sequence);
-  Head head = encodeHead(c);
-  uint32_t crc = headChecksum(head);
+// The checksum of the head (all but the checksum itself) goes on over the
+// saved bytes, and tells a slot that a crash tore, whatever part of it
+// reached the disk.
+bool writeSavedBytes(File& journal, File& database, const Checkpoint& c, uint32_t& checksum) {
+  uint32_t offset = savedBytesOffset(c);
+  uint32_t crc = headChecksum(encodeHead(c));
   Piece piece;
   bool copied = eachPiece(c.savedLength, [&](uint32_t done, uint32_t n) {
     if (!readAt(database, c.readPosition + done, piece.data(), n) ||
-        !writeAt(journal, offset + CHECKPOINT_HEAD_SIZE + done, piece.data(), n))
+        !writeAt(journal, offset + done, piece.data(), n))
       return false;
     crc = crc32(std::span<const uint8_t>(piece).first(n), crc);
     return true;
   });
-  putU32(head, CP_CHECKSUM, crc);
-  return copied && writeAt(journal, offset, head.data(), CHECKPOINT_HEAD_SIZE);
+  checksum = crc;
+  return copied;
+}
+
+bool writeHead(File& journal, const Checkpoint& c, uint32_t checksum) {
+  Head head = encodeHead(c);
+  putU32(head, CP_CHECKSUM, checksum);
+  return writeAt(journal, slotOffset(c.sequence), head.data(), CHECKPOINT_HEAD_SIZE);
 }
 
 uint32_t savedBytesOffset(const Checkpoint& c) {

@@ -86,9 +86,13 @@ JournalContents readNewestCheckpoint(File& journal, Checkpoint& checkpoint);
 // from the database; false when they could not be read.
 bool checksumPlacedBytes(File& database, const Checkpoint& checkpoint, uint32_t& checksum);
 
-// Writes the checkpoint into its slot, its saved bytes copied from the
-// database. True when every byte was written; the caller syncs.
-bool writeCheckpoint(File& journal, File& database, const Checkpoint& checkpoint);
+// A checkpoint goes into its slot in two steps: its saved bytes, copied
+// from the database, and then its head, with the checksum of both that the
+// first step gives. Until the head is written the slot holds no whole
+// checkpoint. True when every byte was written; the caller syncs.
+bool writeSavedBytes(File& journal, File& database, const Checkpoint& checkpoint,
+                     uint32_t& checksum);
+bool writeHead(File& journal, const Checkpoint& checkpoint, uint32_t checksum);
 
 // Puts the saved bytes of the checkpoint back into the database.
 bool restoreSavedBytes(File& journal, File& database, const Checkpoint& checkpoint);

@@ -40,33 +40,38 @@ ChainSearch chainGoesOn(File& file, int64_t fileLength, int64_t end) {
 
 namespace {
 
-// The month lengths of each year a stamp can hold, by its 7 bits: the walk
-// checks the stamp of every record it passes, and the leap year rule's
-// divisions and branches cost it more than the rest of the check.
-using StampYearMonths = std::array<std::array<int16_t, 13>, 128>;
+// The length of each month a date can name, by the date's year and month
+// bits together (its top 11), and 0 for the months that are none: the walk
+// checks the stamp of every record it passes, and with one look-up and a
+// few comparisons, none of them a branch, the check costs it little.
+using StampMonthLengths = std::array<uint8_t, 1 << (16 - DATE_MONTH_SHIFT)>;
 
-constexpr StampYearMonths makeStampYearMonths() {
-  StampYearMonths table{};
-  for (size_t y = 0; y < table.size(); ++y) {
-    auto year = static_cast<int16_t>(FIRST_STAMP_YEAR + static_cast<int16_t>(y));
-    table[y] = monthLengths[static_cast<size_t>(isLeapYear(year))];
+constexpr StampMonthLengths makeStampMonthLengths() {
+  StampMonthLengths table{};
+  constexpr size_t MONTHS = 1 << (DATE_YEAR_SHIFT - DATE_MONTH_SHIFT);
+  for (size_t at = 0; at < table.size(); ++at) {
+    size_t month = at % MONTHS;
+    auto year = static_cast<int16_t>(FIRST_STAMP_YEAR + static_cast<int16_t>(at / MONTHS));
+    if (month >= 1 && month <= 12)
+      table[at] = static_cast<uint8_t>(monthLengths[static_cast<size_t>(isLeapYear(year))][month]);
   }
   return table;
 }
 
-constexpr StampYearMonths STAMP_YEAR_MONTHS = makeStampYearMonths();
+constexpr StampMonthLengths STAMP_MONTH_LENGTHS = makeStampMonthLengths();
 
 }  // namespace
 
 bool plausibleStamp(uint16_t date, uint16_t time) {
-  if (date == 0 && time == 0) return true;
-  int16_t year = 0, month = 0, day = 0, hours = 0, minutes = 0, seconds = 0;
-  unpackDate(date, &year, &month, &day);
-  unpackTime(time, &hours, &minutes, &seconds);
-  if (month < 1 || month > 12 || day < 1 || hours >= 24 || minutes >= 60 || seconds >= 60)
-    return false;
-  const auto& lengths = STAMP_YEAR_MONTHS[static_cast<size_t>(year - FIRST_STAMP_YEAR)];
-  return day <= lengths[static_cast<size_t>(month)];
+  unsigned day = date & DATE_DAY_MASK;
+  unsigned hours = (time & TIME_HOURS_MASK) >> TIME_HOURS_SHIFT;
+  unsigned minutes = (time & TIME_MINUTES_MASK) >> TIME_MINUTES_SHIFT;
+  unsigned halfSeconds = time & TIME_SECONDS_MASK;
+  // Day 0 wraps round to the largest number, and fits no month.
+  bool dateFits = day - 1 < STAMP_MONTH_LENGTHS[date >> DATE_MONTH_SHIFT];
+  bool timeFits = hours < 24 && minutes < 60 && halfSeconds < 30;
+  bool none = date == 0 && time == 0;
+  return none | (dateFits & timeFits);
 }
 
 bool plausibleHeader(const RecordHeader& header, int64_t position, int64_t fileLength) {
@@ -141,6 +146,8 @@ ChainSearch findRecordChain(File& file, int64_t fileLength, int64_t from, int64_
     if (!readAt(file, start, piece.data(), n)) return ChainSearch::ReadFailed;
     size_t last = n - RECORD_HEADER_SIZE;
     for (size_t at = 0; at <= last && start + static_cast<int64_t>(at) < to; ++at) {
+      // Few offsets hold a kind the format knows: that is looked at first.
+      if (!knownKind(getI16(piece, at + RH_KIND))) continue;
       int64_t position = start + static_cast<int64_t>(at);
       RecordHeader header = headerIn(std::span<const uint8_t>(piece).first(n), at);
       // A header alone, with no body, is too easily made of zeros and small

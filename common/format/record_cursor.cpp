@@ -21,10 +21,11 @@ FileExtent findExtent(File& file) {
 RecordCursor::RecordCursor(File& file, int64_t length, uint32_t start)
     : file_(file), length_(length), position_(start), next_(start) {}
 
-// The bytes the file holds are asked for once the walk has gone through
-// the file, from the next record on: the file is taken there first, which
-// for the file buffers costs no call into the system.
-StreamStep RecordCursor::next() {
+// Outside the bytes held: the bytes the file holds are asked for once the
+// walk has gone through the file, from the next record on: the file is
+// taken there first, which for the file buffers costs no call into the
+// system.
+StreamStep RecordCursor::stepFromFile() {
   if (ended_) return StreamStep::End;
   inMemory_ = false;
   position_ = next_;
@@ -38,8 +39,8 @@ StreamStep RecordCursor::next() {
     if (!reachNext()) return StreamStep::SeekFailed;
     held_ = file_.bytesHeld();
     heldStart_ = position_;
+    if (stepInMemory()) return StreamStep::Record;
   }
-  if (stepInMemory()) return StreamStep::Record;
   held_ = {};
   if (!reachNext()) return StreamStep::SeekFailed;
   at_ = FileAt::Unknown;
@@ -85,27 +86,6 @@ int32_t RecordCursor::readBody(uint8_t* into) {
 void RecordCursor::fileMoved() {
   at_ = FileAt::Unknown;
   held_ = {};
-}
-
-// A step to the record at position_ when the bytes held from heldStart_ on
-// hold its header and its body.
-bool RecordCursor::stepInMemory() {
-  int64_t offset = next_ - heldStart_;
-  auto heldLength = static_cast<int64_t>(held_.size());
-  if (offset < 0 || offset + static_cast<int64_t>(RECORD_HEADER_SIZE) > heldLength) return false;
-  auto at = static_cast<size_t>(offset);
-  // Fresh from the system, the bytes are rarely in the cache yet: the lines
-  // of the records behind this one are asked for while it is worked on.
-  for (size_t ahead = 64; ahead <= 256; ahead += 64) __builtin_prefetch(held_.data() + at + ahead);
-  RecordHeader header = decodeRecordHeader(held_.subspan(at).first<RECORD_HEADER_SIZE>());
-  int64_t end = next_ + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
-  if (end > heldStart_ + heldLength || end > length_) return false;
-  header_ = header;
-  body_ = held_.subspan(at + RECORD_HEADER_SIZE, header.length);
-  next_ = end;
-  inMemory_ = true;
-  at_ = FileAt::Unknown;
-  return true;
 }
 
 }  // namespace fv

@@ -52,7 +52,10 @@ class RecordCursor {
   // body of the last, from the bytes the file holds in memory when they
   // hold its header and body, or else from the file. After BodyCutShort the
   // stream has ended.
-  StreamStep next();
+  StreamStep next() {
+    if (stepInMemory()) return StreamStep::Record;
+    return stepFromFile();
+  }
 
   // Whether the body of the record at hand lies in memory, and there it is.
   bool bodyInMemory() const { return inMemory_; }
@@ -84,7 +87,8 @@ class RecordCursor {
   enum class FileAt { Unknown, Body, Next };
 
   bool reachNext();
-  bool stepInMemory();
+  inline bool stepInMemory();
+  StreamStep stepFromFile();
 
   File& file_;
   int64_t length_;
@@ -100,5 +104,28 @@ class RecordCursor {
   int64_t heldStart_ = 0;
   std::span<const uint8_t> body_;
 };
+
+// A step to the record at next_ when the bytes held from heldStart_ on hold
+// its header and its body: most steps of a walk, and inline, since a walk
+// of a million records takes a million of them.
+bool RecordCursor::stepInMemory() {
+  int64_t offset = next_ - heldStart_;
+  auto heldLength = static_cast<int64_t>(held_.size());
+  if (offset < 0 || offset + static_cast<int64_t>(RECORD_HEADER_SIZE) > heldLength) return false;
+  auto at = static_cast<size_t>(offset);
+  // Fresh from the system, the bytes are rarely in the cache yet: the lines
+  // of the records behind this one are asked for while it is worked on.
+  for (size_t ahead = 64; ahead <= 256; ahead += 64) __builtin_prefetch(held_.data() + at + ahead);
+  RecordHeader header = decodeRecordHeader(held_.subspan(at).first<RECORD_HEADER_SIZE>());
+  int64_t end = next_ + static_cast<int64_t>(RECORD_HEADER_SIZE) + header.length;
+  if (end > heldStart_ + heldLength || end > length_) return false;
+  header_ = header;
+  body_ = held_.subspan(at + RECORD_HEADER_SIZE, header.length);
+  position_ = next_;
+  next_ = end;
+  inMemory_ = true;
+  at_ = FileAt::Unknown;
+  return true;
+}
 
 }  // namespace fv

@@ -1,6 +1,7 @@
 #include "tests/support/compaction_layouts.h"
 
 #include "common/format/record.h"
+#include "common/platform/buffered_file.h"
 #include "tests/support/fixture_writer.h"
 
 namespace fv::test {
@@ -88,6 +89,23 @@ std::vector<Layout> compactionLayouts() {
     FixtureWriter w(FreeForm);
     w.record(Free, Bytes(30000, 0)).record(Free, Bytes(30000, 0));
     all.push_back({"BoundsInsideBatches", keptWithGaps(w, 350, 1200, 28).bytes()});
+  }
+  {
+    // Runs of 60 records, the last of them across the end of the first
+    // read-ahead block, where the file ends. A run that finishes
+    // the compaction from the second checkpoint first puts the checkpoint's
+    // saved bytes back, which the buffers hold back from the second piece
+    // on; the last run, read once the walk has ended and before anything
+    // has synced, runs past the block, comes from the file beneath and so
+    // puts them out first.
+    FixtureWriter w(FreeForm);
+    w.record(Free, Bytes(30000, 0)).record(Free, Bytes(30000, 0));
+    for (uint32_t i = 0; w.bytes().size() < BufferedFile::BLOCK_SIZE; ++i) {
+      w.record(i % 3 == 0 ? Key : Base, filler(1200, static_cast<uint8_t>(i)), i);
+      if (i % 60 == 59 && w.bytes().size() < BufferedFile::BLOCK_SIZE - 20000)
+        w.record(Free, Bytes(28, 0));
+    }
+    all.push_back({"LastRunAcrossTheBlockEnd", w.bytes()});
   }
   return all;
 }
