@@ -31,11 +31,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/reference_io.h"
 #include "common/format/bytes.h"
 
 namespace {
 
-constexpr size_t BUFFER_SIZE = 1 << 20;
+using ref::Input;
+using ref::Output;
+using ref::text;
+
 constexpr size_t FILE_HEADER_RECORD_SIZE = 48;
 constexpr size_t RECORD_HEADER_SIZE = 12;
 constexpr size_t FIELD_NUMBERS = 2048;
@@ -83,9 +87,6 @@ uint8_t needOf(const std::array<uint8_t, 256>& needs, const uint8_t* v, size_t n
   return need;
 }
 
-char* text(char* p, const void* bytes, size_t n) { return static_cast<char*>(std::memcpy(p, bytes, n)) + n; }
-char* text(char* p, const char* literal) { return text(p, literal, std::strlen(literal)); }
-
 char* decimal(char* p, uint32_t v) {
   char digits[10];
   int n = 0;
@@ -119,56 +120,6 @@ char* isoStamp(char* p, uint16_t date, uint16_t time) {
 char* stampWords(char* p, uint16_t date, uint16_t time) {
   return p + std::snprintf(p, 14, "0x%04x 0x%04x", date, time);
 }
-
-class Output {
- public:
-  ~Output() { flush(); }
-  // Room for n more bytes.
-  char* room(size_t n) {
-    if (BUFFER_SIZE - used_ < n) flush();
-    return &buffer_[used_];
-  }
-  void done(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
-  void flush() {
-    for (size_t at = 0; at < used_;) {
-      ssize_t n = write(1, &buffer_[at], used_ - at);
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
-    }
-    used_ = 0;
-  }
-
- private:
-  std::vector<char> buffer_ = std::vector<char>(BUFFER_SIZE);
-  size_t used_ = 0;
-};
-
-// The file read through one buffer: the part not walked yet moves to the
-// front and the rest of the buffer is filled from the file.
-class Input {
- public:
-  explicit Input(int fd) : fd_(fd) {}
-  const uint8_t* next() const { return &buffer_[used_]; }
-  size_t left() const { return filled_ - used_; }
-  bool atEnd() const { return atEnd_; }
-  void advance(size_t n) { used_ += n; }
-  void refill() {
-    std::memmove(buffer_.data(), next(), left());
-    filled_ = left();
-    used_ = 0;
-    while (filled_ < BUFFER_SIZE && !atEnd_) {
-      ssize_t n = read(fd_, &buffer_[filled_], BUFFER_SIZE - filled_);
-      if (n <= 0) atEnd_ = true;
-      else filled_ += static_cast<size_t>(n);
-    }
-  }
-
- private:
-  int fd_;
-  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(BUFFER_SIZE);
-  size_t filled_ = 0, used_ = 0;
-  bool atEnd_ = false;
-};
 
 struct Value {
   const uint8_t* bytes = nullptr;

@@ -18,11 +18,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/reference_io.h"
 #include "common/format/bytes.h"
 
 namespace {
 
-constexpr size_t BUFFER_SIZE = 1 << 20;
+using ref::Input;
+using ref::Output;
+using ref::text;
+
 constexpr size_t FILE_HEADER_RECORD_SIZE = 48;
 constexpr size_t RECORD_HEADER_SIZE = 12;
 constexpr size_t KEY_TEXT_MAX = 200;
@@ -56,9 +60,6 @@ const char* typeText(uint16_t dbType) {
     default: return "OTHER";
   }
 }
-
-char* text(char* p, const void* bytes, size_t n) { return static_cast<char*>(std::memcpy(p, bytes, n)) + n; }
-char* text(char* p, const char* literal) { return text(p, literal, std::strlen(literal)); }
 
 // The low `digits` hexadecimal digits of v, written two at a time from the right.
 char* hexDigits(char* p, uint32_t v, int digits) {
@@ -120,58 +121,11 @@ char* recordLine(char* p, const uint8_t* record, bool whole, Totals& totals) {
   return text(text(text(p, " \""), key, n), "\"\n");
 }
 
-class Output {
- public:
-  // Room for one more line.
-  char* line() {
-    if (BUFFER_SIZE - used_ < LINE_MAX) flush();
-    return &buffer_[used_];
-  }
-  void done(char* end) { used_ = static_cast<size_t>(end - buffer_.data()); }
-  void flush() {
-    for (size_t at = 0; at < used_;) {
-      ssize_t n = write(1, &buffer_[at], used_ - at);
-      if (n <= 0) break;
-      at += static_cast<size_t>(n);
-    }
-    used_ = 0;
-  }
-  void print(const char* format, auto... values) {
-    char* p = line();
-    done(p + std::snprintf(p, LINE_MAX, format, values...));
-  }
-
- private:
-  std::vector<char> buffer_ = std::vector<char>(BUFFER_SIZE);
-  size_t used_ = 0;
-};
-
-// The file read through one buffer: the part not walked yet moves to the
-// front and the rest of the buffer is filled from the file.
-class Input {
- public:
-  explicit Input(int fd) : fd_(fd) {}
-  const uint8_t* next() const { return &buffer_[used_]; }
-  size_t left() const { return filled_ - used_; }
-  bool atEnd() const { return atEnd_; }
-  void advance(size_t n) { used_ += n; }
-  void refill() {
-    std::memmove(buffer_.data(), next(), left());
-    filled_ = left();
-    used_ = 0;
-    while (filled_ < BUFFER_SIZE && !atEnd_) {
-      ssize_t n = read(fd_, &buffer_[filled_], BUFFER_SIZE - filled_);
-      if (n <= 0) atEnd_ = true;
-      else filled_ += static_cast<size_t>(n);
-    }
-  }
-
- private:
-  int fd_;
-  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(BUFFER_SIZE);
-  size_t filled_ = 0, used_ = 0;
-  bool atEnd_ = false;
-};
+// A line from a printf format, in room for one line.
+void print(Output& out, const char* format, auto... values) {
+  char* p = out.room(LINE_MAX);
+  out.done(p + std::snprintf(p, LINE_MAX, format, values...));
+}
 
 bool isDatabase(const Input& in) {
   if (in.left() < FILE_HEADER_RECORD_SIZE) return false;
@@ -188,17 +142,17 @@ void list(Input& in, Output& out, uint32_t position) {
       in.refill();
       continue;
     }
-    char* p = text(hexAtLeast(text(out.line(), "@"), position, 6), " ");
+    char* p = text(hexAtLeast(text(out.room(LINE_MAX), "@"), position, 6), " ");
     if (size == 0) {
       out.done(p);
-      if (left != 0) out.print("** WARNING: %d bytes not read **\n", static_cast<int>(left));
+      if (left != 0) print(out, "** WARNING: %d bytes not read **\n", static_cast<int>(left));
       break;
     }
     out.done(recordLine(p, in.next(), left >= size, totals));
     in.advance(std::min(left, size));
     position += static_cast<uint32_t>(size);
   }
-  out.print("EOF\nTotal Records: %u  Base: %u  Key: %u  Free: %u  Other: %u  Free Space: %u\n",
+  print(out, "EOF\nTotal Records: %u  Base: %u  Key: %u  Free: %u  Other: %u  Free Space: %u\n",
             totals.total, totals.base, totals.key, totals.free, totals.other, totals.freeSpace);
 }
 
@@ -210,15 +164,15 @@ int main(int argc, char** argv) {
   Output out;
   int fd = open(argv[1], O_RDONLY);
   if (fd < 0) {
-    out.print("Couldn't open %s\n", name);
+    print(out, "Couldn't open %s\n", name);
   } else {
     Input in(fd);
     in.refill();
     if (!isDatabase(in)) {
-      out.print("%s is not a Folvex file\n", name);
+      print(out, "%s is not a Folvex file\n", name);
     } else {
       std::span<const uint8_t> header(in.next(), FILE_HEADER_RECORD_SIZE);
-      out.print("Reading....\n \nProcessing Folvex file:%s  Name:%.22s\nType:%s\n", name,
+      print(out, "Reading....\n \nProcessing Folvex file:%s  Name:%.22s\nType:%s\n", name,
                 reinterpret_cast<const char*>(in.next() + 26), typeText(fv::getU16(header, 14)));
       in.advance(FILE_HEADER_RECORD_SIZE);
       list(in, out, FILE_HEADER_RECORD_SIZE);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "export/record_text.h"
-#include "export/vcard_writer.h"
+#include "export/record_uid.h"
 
 namespace fv {
 namespace {
@@ -177,12 +177,7 @@ void IcalendarWriter::writeKey(const HeldKey& key, const Entry* entry) {
   bool todo = key.type == Todo && !style_.todosAsEvents;
   const char* component = todo ? "VTODO" : "VEVENT";
   lines_.line("BEGIN", component);
-  lines_.begin("UID");
-  lines_.raw(uidLead_);
-  lines_.number(key.id);
-  lines_.raw("-");
-  lines_.number(key.ordinal);
-  lines_.end();
+  writeUid(lines_, uidLead_, key.id, key.ordinal);
   if (key.type == Slot) {
     lines_.line("DTSTART", dateTime(key.start));
     lines_.line("DTEND", dateTime(addMinutes(key.start, style_.slotMinutes)));

@@ -1,18 +1,11 @@
 #include "export/vcard_writer.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "common/format/crc32.h"
 #include "export/record_text.h"
+#include "export/record_uid.h"
 
 namespace fv {
-
-std::string uidLead(std::string_view databaseName) {
-  char lead[16];
-  std::snprintf(lead, sizeof lead, "fvd-%08x-", static_cast<unsigned>(crc32(bytesOf(databaseName))));
-  return lead;
-}
 
 namespace {
 
@@ -59,12 +52,7 @@ bool VcardWriter::record(const ExportedRecord& r) {
   lines_.line("VERSION", version_ == VcardVersion::V3 ? "3.0" : "4.0");
   mapper_->write(*r.fields, lines_);
   if (r.stamp) writeRev(lines_, *r.stamp);
-  lines_.begin("UID");
-  lines_.raw(uidLead_);
-  lines_.number(r.id);
-  lines_.raw("-");
-  lines_.number(r.ordinal);
-  lines_.end();
+  writeUid(lines_, uidLead_, r.id, r.ordinal);
   lines_.line("END", "VCARD");
   return !sink_.failed();
 }

@@ -43,8 +43,4 @@ class VcardWriter final : public RecordWriter {
   std::string uidLead_;  // "fvd-" and the database's checksum, for this file
 };
 
-// The UID's lead for a database: its name's CRC-32, so that the UID holds
-// nothing a reader must unescape.
-std::string uidLead(std::string_view databaseName);
-
 }  // namespace fv
