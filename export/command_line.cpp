@@ -435,9 +435,10 @@ class CommandParser {
 
 constexpr std::string_view HELP_TEXT =
     "Usage: fvexport [OPTION]... FILE...\n"
-    "Write the records of Folvex database files as JSON Lines, CSV or JSON,\n"
-    "with column names taken from each database's form, or as vCards or an\n"
-    "iCalendar. FILE may be a pattern such as *.FVD. The files are only read.\n"
+    "Write the records of Folvex database files as JSON Lines, CSV, JSON or\n"
+    "a workbook, with column names taken from each database's form, or as\n"
+    "vCards or an iCalendar. FILE may be a pattern such as *.FVD. The files\n"
+    "are only read.\n"
     "\n"
     "  -f, --format FORMAT    jsonl (one object per line, the default), csv,\n"
     "                         json (one array), vcard (a contact for each\n"
